@@ -1,0 +1,1 @@
+#include "intcon/console.hpp"

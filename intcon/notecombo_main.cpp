@@ -1,0 +1,11 @@
+#include "intcon/programs.hpp"
+#include "platform/program.hpp"
+
+int main(int argc, char** argv) {
+  static const platform::ProgramInfo info{
+      "notecombo",
+      "Asks for the numbers of 50, 20 and 10 banknotes on hand and an amount, and\n"
+      "lists every mix of those banknotes that makes the amount exactly, pausing\n"
+      "for a key after each screenful. Ctrl-C (the interrupt key) is the break key.\n"};
+  return platform::program_main(argc, argv, info, intcon::notecombo);
+}

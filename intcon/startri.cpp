@@ -1,0 +1,7 @@
+#include "intcon/programs.hpp"
+
+namespace intcon {
+
+void startri(platform::PcConsole&) {}
+
+}  // namespace intcon

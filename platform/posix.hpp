@@ -1,0 +1,20 @@
+// The consoles on a POSIX terminal (or on pipes and files).
+#pragma once
+
+#include <memory>
+
+#include "platform/pc_console.hpp"
+#include "platform/std_console.hpp"
+
+namespace platform {
+
+// The integer programs' console on this process's standard input and output.
+// A terminal on standard output shows the screen model; otherwise the screen
+// is a byte stream. A terminal on standard input gives decoded key presses in
+// raw mode; otherwise its bytes are the keys.
+std::unique_ptr<PcConsole> open_posix_pc_console();
+
+// The series programs' console on this process's standard input and output.
+std::unique_ptr<StdConsole> open_posix_std_console();
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+// The console as the series programs meet it: standard input and output as
+// text streams, the text screen cleared directly, and one raw key read.
+//
+// Standard input from a terminal arrives a line at a time through the
+// terminal's own line input (echo, editing, Enter). Standard output is
+// unbuffered on a terminal and buffered otherwise.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/key.hpp"
+
+namespace platform {
+
+class StdConsole {
+ public:
+  StdConsole() = default;
+  StdConsole(const StdConsole&) = delete;
+  StdConsole& operator=(const StdConsole&) = delete;
+  virtual ~StdConsole() = default;
+
+  // Whether standard input is a terminal.
+  virtual bool input_is_terminal() = 0;
+
+  // Reads the next bytes of standard input into buffer, blocking until at
+  // least one is there; a terminal gives at most one line per call. Returns 0
+  // once the input has ended. Pending standard output is written out first,
+  // so a prompt is always visible to whoever answers it.
+  virtual std::size_t read_input(char* buffer, std::size_t size) = 0;
+
+  // Writes text to standard output: at once on a terminal, buffered otherwise.
+  // Write errors are ignored.
+  virtual void write_output(std::string_view text) = 0;
+
+  // Blanks the whole text screen (every row the terminal has) and puts the
+  // cursor at the top left; acts on the terminal itself even when standard
+  // output is redirected, and does nothing when there is no terminal.
+  virtual void clear_screen() = 0;
+
+  // Standard input is a terminal: waits for one key press and reads it raw,
+  // without echo. Ctrl-C is the key 3; a key that sends an escape sequence is
+  // consumed whole and delivered as an extended key. Returns KeyRead::ended
+  // when the terminal's input has ended.
+  virtual KeyRead wait_key(Key& key) = 0;
+
+  // Writes one line to standard error.
+  virtual void report_error(std::string_view line) = 0;
+
+  // Writes out what standard output still holds and ends the program.
+  [[noreturn]] virtual void exit(int status) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+// The PC's text screen: 80 columns by 25 lines of character cells, each a byte
+// of the screen's code page and a colour attribute, and a cursor.
+//
+// This is the model the integer programs write into and the tests read; a
+// terminal only shows it (see terminal_view). Lines are kept in a ring so that
+// scrolling the screen up moves the top index and blanks one line: a scroll
+// costs one line, never a copy of the screen.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = 0x07;  // light grey on black: the terminal's own colours
+  bool operator==(const Cell&) const = default;
+};
+
+class TextScreen {
+ public:
+  static constexpr int columns = 80;
+  static constexpr int lines = 25;
+
+  // The cells of screen line y (0 = top), as an array of `columns` cells.
+  Cell* line(int y) {
+    int r = top_ + y;
+    if (r >= lines) r -= lines;
+    return rows_[static_cast<std::size_t>(r)].data();
+  }
+  const Cell* line(int y) const { return const_cast<TextScreen*>(this)->line(y); }
+  Cell& at(int x, int y) { return line(y)[x]; }
+  const Cell& at(int x, int y) const { return line(y)[x]; }
+
+  // The cursor, 0-based: column 0..79, line 0..24.
+  int cursor_x = 0;
+  int cursor_y = 0;
+
+  // Moves every line up by one; the bottom line becomes blank in `attr`.
+  void scroll_up(std::uint8_t attr);
+  // Blanks every cell in `attr`; the cursor goes to the top left.
+  void clear(std::uint8_t attr);
+
+  // Counts scrolls and clears, so a view can tell what happened since it last looked.
+  std::uint64_t scroll_count() const { return scrolls_; }
+  std::uint64_t clear_count() const { return clears_; }
+
+  // Line y as text with trailing blanks removed (for tests and diagnostics).
+  std::string text(int y) const;
+  // Line y as text, all 80 bytes.
+  std::string raw_text(int y) const;
+
+ private:
+  std::array<std::array<Cell, columns>, lines> rows_{};
+  int top_ = 0;
+  std::uint64_t scrolls_ = 0;
+  std::uint64_t clears_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,1 @@
+#include "series/accuracy.hpp"

@@ -1,0 +1,35 @@
+// The frame around the series programs' work: clear the screen, the result
+// line in the six-decimal form, the final key wait.
+#pragma once
+
+#include <string>
+
+#include "platform/std_console.hpp"
+#include "series/input.hpp"
+
+namespace series {
+
+class Frame {
+ public:
+  explicit Frame(platform::StdConsole& console);
+
+  platform::StdConsole& console() { return console_; }
+  StdinReader& input() { return input_; }
+
+  // Blanks the text screen; the cursor to the top left.
+  void clear_screen();
+  // Writes "Suma %f z dokladnoscia %f" with the two numbers in the six-decimal form.
+  void result_line(float result, float eps);
+  // Waits for one key, read without echo.
+  void wait_key();
+
+ private:
+  platform::StdConsole& console_;
+  StdinReader input_;
+};
+
+// The fixed-point text of a non-negative number with exactly six decimals,
+// rounded with ties to even.
+std::string six_decimals(float value);
+
+}  // namespace series

@@ -1,0 +1,7 @@
+#include "series/programs.hpp"
+
+namespace series {
+
+void harmsum(platform::StdConsole&) {}
+
+}  // namespace series

@@ -1,0 +1,7 @@
+#include "series/programs.hpp"
+
+namespace series {
+
+void pisum(platform::StdConsole&) {}
+
+}  // namespace series

@@ -1,0 +1,11 @@
+#include "platform/program.hpp"
+#include "series/programs.hpp"
+
+int main(int argc, char** argv) {
+  static const platform::ProgramInfo info{
+      "pisum",
+      "Approximates pi by four times the sum of 1 - 1/3 + 1/5 - 1/7 + ..., taken in\n"
+      "pairs until a pair falls within the accuracy typed (0.000001 to 1).\n"
+      "All arithmetic is in 32-bit floats, as the result line shows.\n"};
+  return platform::program_main(argc, argv, info, series::pisum);
+}
