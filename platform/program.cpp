@@ -31,6 +31,7 @@ int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)
   auto console = open_posix_std_console();
   program(*console);
   console->exit(0);
+  return 0;  // not reached
 }
 
 int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)(PcConsole&)) {
@@ -38,6 +39,7 @@ int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)
   auto console = open_posix_pc_console();
   program(*console);
   console->exit(0);
+  return 0;  // not reached
 }
 
 }  // namespace platform

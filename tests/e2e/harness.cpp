@@ -1,0 +1,309 @@
+// Implementation of the end-to-end harness: fork/exec with pipes, and a tmux
+// server of our own driven through its command line.
+#include "tests/e2e/harness.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace e2e {
+
+namespace {
+
+std::vector<char*> c_argv(const std::vector<std::string>& args) {
+  std::vector<char*> v;
+  for (const auto& a : args) v.push_back(const_cast<char*>(a.c_str()));
+  v.push_back(nullptr);
+  return v;
+}
+
+void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// The parent's pid of process `pid`, from /proc; -1 if gone.
+long parent_of(long pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  auto close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(stat.substr(close + 2));
+  char state;
+  long ppid;
+  if (!(rest >> state >> ppid)) return -1;
+  return ppid;
+}
+
+std::vector<long> descendants(long root) {
+  std::vector<std::pair<long, long>> all;  // (pid, ppid)
+  if (DIR* d = opendir("/proc")) {
+    while (dirent* e = readdir(d)) {
+      char* end;
+      long pid = std::strtol(e->d_name, &end, 10);
+      if (*end == '\0' && pid > 0) all.emplace_back(pid, parent_of(pid));
+    }
+    closedir(d);
+  }
+  std::vector<long> found{root};
+  for (std::size_t i = 0; i < found.size(); ++i)
+    for (auto [pid, ppid] : all)
+      if (ppid == found[i]) found.push_back(pid);
+  found.erase(found.begin());
+  return found;
+}
+
+}  // namespace
+
+std::string program(std::string_view name) {
+  if (name == "pisum") return E2E_PISUM;
+  if (name == "harmsum") return E2E_HARMSUM;
+  if (name == "notecombo") return E2E_NOTECOMBO;
+  if (name == "startri") return E2E_STARTRI;
+  throw std::invalid_argument("no such program: " + std::string(name));
+}
+
+std::string quote(std::string_view word) {
+  std::string q = "'";
+  for (char c : word) {
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
+  }
+  return q + "'";
+}
+
+Result run_piped(const std::string& path, std::string_view input,
+                 const std::vector<std::string>& args, std::chrono::milliseconds timeout) {
+  int in[2], out[2], err[2];
+  if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
+  std::vector<std::string> argv{path};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    setsid();  // no controlling terminal: the program must not find one
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    signal(SIGPIPE, SIG_DFL);
+    auto v = c_argv(argv);
+    execv(v[0], v.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  set_nonblocking(in[1]);
+  set_nonblocking(out[0]);
+  set_nonblocking(err[0]);
+  Result r;
+  std::size_t sent = 0;
+  if (input.empty()) {
+    close(in[1]);
+    in[1] = -1;
+  }
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool out_open = true, err_open = true;
+  while (out_open || err_open) {
+    auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      kill(pid, SIGKILL);
+      r.timed_out = true;
+      break;
+    }
+    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
+    int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+    if (poll(fds, in[1] >= 0 ? 3 : 2, std::min(ms, 100)) < 0 && errno != EINTR) break;
+    char buf[65536];
+    for (int k = 0; k < 2; ++k) {
+      if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t n = read(fds[k].fd, buf, sizeof buf);
+      if (n > 0)
+        (k == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(n));
+      else if (n == 0 || errno != EAGAIN)
+        (k == 0 ? out_open : err_open) = false;
+    }
+    if (in[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      ssize_t n = write(in[1], input.data() + sent, input.size() - sent);
+      if (n > 0) sent += static_cast<std::size_t>(n);
+      if (n < 0 && errno != EAGAIN) sent = input.size();  // the program closed its input
+      if (sent == input.size()) {
+        close(in[1]);
+        in[1] = -1;
+      }
+    }
+  }
+  if (in[1] >= 0) close(in[1]);
+  close(out[0]);
+  close(err[0]);
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
+  if (WIFSIGNALED(ws)) r.signal = WTERMSIG(ws);
+  return r;
+}
+
+std::string run_command(const std::vector<std::string>& argv, int* status) {
+  int out[2];
+  if (pipe(out)) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    auto v = c_argv(argv);
+    execvp(v[0], v.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) != 0) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  if (status) *status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  return text;
+}
+
+Tmux::Tmux(int columns, int lines) : columns_(columns), lines_(lines) {
+  char tmpl[] = "/tmp/e2e-tmux-XXXXXX";
+  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+  dir_ = tmpl;
+  socket_ = dir_ + "/socket";
+}
+
+Tmux::~Tmux() {
+  tmux({"kill-server"});
+  run_command({"rm", "-rf", dir_});
+}
+
+std::string Tmux::tmux(const std::vector<std::string>& args, int* status) {
+  std::vector<std::string> argv{"tmux", "-u", "-f", "/dev/null", "-S", socket_};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_command(argv, status);
+}
+
+void Tmux::start(const std::string& shell_command) {
+  std::string cmd = "env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=screen sh -c " + quote(shell_command);
+  int status = 0;
+  tmux({"new-session", "-d", "-x", std::to_string(columns_), "-y", std::to_string(lines_), cmd}, &status);
+  if (status != 0) throw std::runtime_error("tmux new-session failed");
+  tmux({"set-option", "-g", "remain-on-exit", "on"});
+  // A client-less session keeps the size it was made with.
+  tmux({"resize-window", "-x", std::to_string(columns_), "-y", std::to_string(lines_)});
+}
+
+void Tmux::start_wrapped(const std::string& prog, const std::string& args_and_redirections) {
+  std::string d = quote(dir_);
+  start("stty -g > " + d + "/before; " + quote(prog) + " " + args_and_redirections +
+        "; echo $? > " + d + "/status.tmp; stty -g > " + d + "/after; mv " + d + "/status.tmp " + d +
+        "/status; exec sleep 600");
+}
+
+void Tmux::keys(std::string_view literal) { tmux({"send-keys", "-l", std::string(literal)}); }
+void Tmux::key(std::string_view name) { tmux({"send-keys", std::string(name)}); }
+
+std::vector<std::string> Tmux::screen() {
+  std::string text = tmux({"capture-pane", "-p", "-N"});
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  std::string l;
+  while (std::getline(in, l)) {
+    l.erase(l.find_last_not_of(' ') + 1);
+    result.push_back(l);
+  }
+  while (result.size() < static_cast<std::size_t>(lines_)) result.emplace_back();
+  return result;
+}
+
+std::string Tmux::line(int y) {
+  auto s = screen();
+  return y >= 0 && static_cast<std::size_t>(y) < s.size() ? s[static_cast<std::size_t>(y)] : std::string();
+}
+
+std::pair<int, int> Tmux::cursor() {
+  std::istringstream in(tmux({"display-message", "-p", "#{cursor_x} #{cursor_y}"}));
+  int x = -1, y = -1;
+  in >> x >> y;
+  return {x, y};
+}
+
+bool Tmux::wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+bool Tmux::wait_for_text(std::string_view text, std::chrono::milliseconds timeout) {
+  return wait_until(
+      [&] {
+        for (const auto& l : screen())
+          if (l.find(text) != std::string::npos) return true;
+        return false;
+      },
+      timeout);
+}
+
+bool Tmux::dead() { return tmux({"display-message", "-p", "#{pane_dead}"}).starts_with("1"); }
+
+bool Tmux::wait_exit(std::chrono::milliseconds timeout) {
+  return wait_until([&] { return dead() || !read_file("status").empty(); }, timeout);
+}
+
+int Tmux::exit_status() {
+  std::string s = tmux({"display-message", "-p", "#{pane_dead_status}"});
+  return s.empty() || s == "\n" ? -1 : std::atoi(s.c_str());
+}
+
+std::string Tmux::read_file(const std::string& name) {
+  std::ifstream f(dir_ + "/" + name);
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+int Tmux::wrapped_status() {
+  std::string s = read_file("status");
+  return s.empty() ? -1 : std::atoi(s.c_str());
+}
+
+std::string Tmux::stty_before() { return read_file("before"); }
+std::string Tmux::stty_after() { return read_file("after"); }
+
+void Tmux::signal_program(int sig) {
+  long pane = std::atol(tmux({"display-message", "-p", "#{pane_pid}"}).c_str());
+  if (pane <= 0) return;
+  auto procs = descendants(pane);
+  if (procs.empty()) {
+    kill(static_cast<pid_t>(pane), sig);  // started with exec: the pane's process is the program
+    return;
+  }
+  for (long p : procs) kill(static_cast<pid_t>(p), sig);
+}
+
+}  // namespace e2e

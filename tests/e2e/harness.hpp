@@ -1,0 +1,94 @@
+// End-to-end harness: runs the built programs for real, either through pipes
+// or inside a tmux pane, which is a real terminal emulator whose screen and
+// cursor can be read back.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// Absolute path of a built program: "pisum", "harmsum", "notecombo", "startri".
+std::string program(std::string_view name);
+
+struct Result {
+  std::string out;         // standard output
+  std::string err;         // standard error
+  int status = -1;         // exit status, when it exited
+  int signal = 0;          // the signal that ended it, when one did
+  bool timed_out = false;  // killed after the timeout
+};
+
+// Runs a program with `input` as its whole standard input (a pipe, closed
+// after the input), standard output and error captured, in a session of its
+// own so that it has no controlling terminal.
+Result run_piped(const std::string& path, std::string_view input,
+                 const std::vector<std::string>& args = {},
+                 std::chrono::milliseconds timeout = 30s);
+
+// Runs argv (argv[0] looked up in PATH) and returns what it wrote on standard
+// output; `status` receives the exit status.
+std::string run_command(const std::vector<std::string>& argv, int* status = nullptr);
+
+// Shell-quotes one word.
+std::string quote(std::string_view word);
+
+// A private tmux server with one pane of the given size. The pane stays when
+// its command ends, so the exit status and the last screen can be read.
+class Tmux {
+ public:
+  explicit Tmux(int columns = 80, int lines = 25);
+  ~Tmux();
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  // Starts a shell command in the pane (through /bin/sh, with a UTF-8 locale).
+  void start(const std::string& shell_command);
+
+  // Starts `program` wrapped so that the terminal's settings are saved before
+  // and after it and its exit status is kept: see stty_before(), stty_after(),
+  // wrapped_status(). `args_and_redirections` is appended to the command as is.
+  void start_wrapped(const std::string& program, const std::string& args_and_redirections = "");
+
+  void keys(std::string_view literal);  // typed text, sent literally
+  void key(std::string_view name);      // a named key: "Enter", "Up", "F1", "C-c", "Escape", "BSpace"
+
+  std::vector<std::string> screen();    // every line of the pane, trailing blanks removed
+  std::string line(int y);              // one line, 0 = top
+  std::pair<int, int> cursor();         // (column, line), 0-based
+
+  // Polls `condition` until it holds or the timeout passes.
+  bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s);
+  bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = 10s);
+
+  bool dead();                          // the pane's command has ended
+  bool wait_exit(std::chrono::milliseconds timeout = 10s);
+  int exit_status();                    // of the pane's command, once dead
+
+  // With start_wrapped: the program's exit status (-1 until it has ended), and the
+  // `stty -g` settings seen before and after it.
+  int wrapped_status();
+  std::string stty_before();
+  std::string stty_after();
+  // Sends a signal to the processes running in the pane other than its shell
+  // (the program started by start_wrapped, or by start with "exec").
+  void signal_program(int signal);
+
+  const std::string& directory() const { return dir_; }  // private scratch directory
+
+ private:
+  std::string tmux(const std::vector<std::string>& args, int* status = nullptr);
+  std::string read_file(const std::string& name);
+  std::string dir_;
+  std::string socket_;
+  int columns_;
+  int lines_;
+};
+
+}  // namespace e2e

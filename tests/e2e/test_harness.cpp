@@ -1,0 +1,32 @@
+// The harness itself: pipes deliver input and collect output and status, and
+// a tmux pane shows what a program writes and keeps its exit status.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/harness.hpp"
+
+namespace {
+
+TEST(Harness, PipesCarryInputOutputAndStatus) {
+  auto r = e2e::run_piped("/bin/sh", "", {"-c", "cat; echo err >&2; exit 3"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "err\n");
+  auto echo = e2e::run_piped("/bin/cat", "abc\ndef");
+  EXPECT_EQ(echo.out, "abc\ndef");
+  EXPECT_EQ(echo.status, 0);
+}
+
+TEST(Harness, TmuxShowsScreenCursorAndStatus) {
+  e2e::Tmux t(80, 25);
+  t.start_wrapped("/bin/sh", "-c 'printf \"hello\\nworld\"; read x; exit 4'");
+  ASSERT_TRUE(t.wait_for_text("world"));
+  EXPECT_EQ(t.line(0), "hello");
+  EXPECT_EQ(t.cursor(), std::make_pair(5, 1));
+  t.keys("x");
+  t.key("Enter");
+  ASSERT_TRUE(t.wait_exit());
+  EXPECT_EQ(t.wrapped_status(), 4);
+  EXPECT_FALSE(t.stty_before().empty());
+  EXPECT_EQ(t.stty_before(), t.stty_after());
+}
+
+}  // namespace
