@@ -1,1 +1,184 @@
+// The console layer of the integer programs: the parts off the hot path (the
+// screen writer's control bytes, the line editor, the key wait, the break key).
 #include "intcon/console.hpp"
+
+#include <cstdlib>
+
+namespace intcon {
+
+namespace {
+
+constexpr std::uint8_t bell = 7;
+constexpr std::uint8_t backspace = 8;
+constexpr std::uint8_t line_feed_code = 10;
+constexpr std::uint8_t carriage_return = 13;
+
+// The line editor's keys.
+constexpr std::uint8_t ctrl_a = 1;
+constexpr std::uint8_t ctrl_d = 4;
+constexpr std::uint8_t ctrl_f = 6;
+constexpr std::uint8_t ctrl_s = 19;
+constexpr std::uint8_t enter = 13;
+constexpr std::uint8_t esc = 27;
+
+}  // namespace
+
+Console::Console(platform::PcConsole& pc)
+    : pc_(pc),
+      screen_(pc.screen()),
+      log_(pc.byte_log),
+      attr_(static_cast<std::uint8_t>(pc.start_attribute() & 0x7F)) {}
+
+Console::~Console() { flush_stream(); }
+
+void Console::flush_stream() {
+  if (stream_used_ == 0) return;
+  pc_.stream_write(stream_buffer_.data(), stream_used_);
+  stream_used_ = 0;
+}
+
+void Console::screen_control(std::uint8_t byte) {
+  platform::TextScreen& s = *screen_;
+  switch (byte) {
+    case bell:
+      pc_.bell();
+      break;
+    case backspace:
+      // Never erases, and never goes back up to the line above.
+      if (s.cursor_x > 0) --s.cursor_x;
+      break;
+    case carriage_return:
+      s.cursor_x = 0;
+      break;
+    case line_feed_code:
+      line_feed();
+      break;
+    default:
+      break;
+  }
+}
+
+void Console::exit(int status) {
+  flush_stream();
+  pc_.exit(status);
+  std::abort();  // a console's exit never returns; the compiler cannot see that through the call
+}
+
+void Console::act_on_break() {
+  platform::break_flag = 0;
+  pc_.discard_typeahead();
+  screen_write('^');
+  screen_write('C');
+  screen_write(carriage_return);
+  screen_write(line_feed_code);
+  exit(255);
+}
+
+Console::Read Console::next_key(platform::Key& key) {
+  check_break();
+  // Whatever the program wrote must be visible to whoever answers it.
+  flush_stream();
+  platform::KeyRead got = pc_.read_key(key);
+  if (got == platform::KeyRead::brk) {
+    platform::break_flag = 1;  // the read says the break key came; make sure we act on it
+    act_on_break();
+  }
+  check_break();
+  return got == platform::KeyRead::ended ? Read::ended : Read::key;
+}
+
+void Console::clear_screen() {
+  if (screen_ != nullptr) screen_->clear(attr_);
+}
+
+std::uint8_t Console::wait_key() {
+  std::uint8_t code = 0;
+  if (pending_second_ != 0) {
+    code = pending_second_;
+    pending_second_ = 0;
+  } else if (!input_ended_) {
+    platform::Key key;
+    if (next_key(key) == Read::key) {
+      code = key.code;
+      if (code == 0) pending_second_ = key.second;
+    } else {
+      input_ended_ = true;
+    }
+  }
+  check_break();
+  return code;
+}
+
+void Console::echo_erase() {
+  screen_write(backspace);
+  screen_write(' ');
+  screen_write(backspace);
+}
+
+void Console::read_console_line() {
+  recall_mark_ = read_pos;
+  if (input_ended_) return;
+  int pos = 0;
+  // A byte the recall keys may copy back to the editing position.
+  auto recallable = [&] { return pos < recall_mark_ && pos < max_line && buffer[pos] >= 32; };
+  auto recall_one = [&] {
+    screen_write(buffer[pos]);
+    ++pos;
+  };
+  for (;;) {
+    // A key without a character code is ignored whole: its second code must
+    // not be left for a later wait_key.
+    pending_second_ = 0;
+    platform::Key key;
+    if (next_key(key) == Read::ended) {
+      if (pos == 0) {
+        input_ended_ = true;
+        return;
+      }
+      break;  // a last line without a line end counts as entered
+    }
+    const std::uint8_t c = key.code;
+    if (c >= 32) {
+      if (pos < max_line) {
+        buffer[pos] = c;
+        screen_write(c);
+        ++pos;
+        if (recall_mark_ < pos) recall_mark_ = pos;
+      }
+      continue;
+    }
+    switch (c) {
+      case backspace:
+      case ctrl_s:
+        if (pos > 0) {
+          echo_erase();
+          --pos;
+        }
+        break;
+      case esc:
+      case ctrl_a:
+        while (pos > 0) {
+          echo_erase();
+          --pos;
+        }
+        break;
+      case ctrl_d:
+        if (recallable()) recall_one();
+        break;
+      case ctrl_f:
+        while (recallable()) recall_one();
+        break;
+      default:
+        break;  // Ctrl-Z, tab, Ctrl-C and the other controls do nothing
+    }
+    if (c == enter) break;
+  }
+  screen_write(carriage_return);
+  screen_write(line_feed_code);
+  buffer[pos] = carriage_return;
+  buffer[pos + 1] = line_feed_code;
+  read_pos = 0;
+  end_pos = pos + 2;
+}
+
+}  // namespace intcon

@@ -1,1 +1,182 @@
+// The integer programs' reader and writer: number tokens taken from the input
+// line buffer, fields written through the screen writer, checked statements
+// and the run-time error message.
 #include "intcon/io.hpp"
+
+namespace intcon {
+
+namespace {
+
+// A byte of code 26 marks the end of input; it is never consumed.
+constexpr std::uint8_t end_of_file = 26;
+constexpr std::uint8_t carriage_return = 13;
+constexpr std::uint8_t line_feed = 10;
+
+// Bytes up to the blank separate tokens; 26 is the end of input instead.
+bool is_separator(std::uint8_t b) { return b <= 32 && b != end_of_file; }
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool convert_number(std::string_view token, std::int32_t& value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+    negative = token[i] == '-';
+    ++i;
+  }
+  std::uint32_t v = 0;
+  if (i < token.size() && token[i] == '$') {
+    ++i;
+    if (i == token.size()) return false;
+    for (; i < token.size(); ++i) {
+      const int d = hex_digit(token[i]);
+      if (d < 0) return false;
+      if ((v >> 28) != 0) return false;  // a one bit would be shifted out
+      v = v << 4 | static_cast<std::uint32_t>(d);
+    }
+    // The bit pattern is the number, sign applied, with no range check.
+    if (negative) v = 0u - v;
+  } else {
+    if (i == token.size()) return false;
+    for (; i < token.size(); ++i) {
+      const char c = token[i];
+      if (c < '0' || c > '9') return false;
+      if (v >= 268435456u) return false;  // the next step could leave 32 bits
+      v = v * 10u + static_cast<std::uint32_t>(c - '0');
+    }
+    if (negative) {
+      if (v > 2147483648u) return false;
+      v = 0u - v;
+    } else if (v > 2147483647u) {
+      return false;
+    }
+  }
+  value = static_cast<std::int32_t>(v);
+  return true;
+}
+
+std::string location_text(const SourceLocation& where) {
+  std::string_view file = where.file;
+  if (std::size_t slash = file.find_last_of("/\\"); slash != std::string_view::npos)
+    file.remove_prefix(slash + 1);
+  if (std::size_t dot = file.rfind('.'); dot != std::string_view::npos) file = file.substr(0, dot);
+  return std::string(file) + ':' + std::to_string(where.line);
+}
+
+Io::Io(platform::PcConsole& pc) : console_(pc) {}
+
+bool Io::have_input() {
+  if (console_.read_pos < console_.end_pos) return true;
+  if (console_.input_ended()) return false;
+  console_.read_console_line();
+  return console_.read_pos < console_.end_pos;
+}
+
+std::int32_t Io::read_number() {
+  if (io_error_ != 0) return 0;
+  Console& c = console_;
+  // Separators, across as many lines as it takes.
+  for (;;) {
+    if (!have_input()) return 0;
+    const std::uint8_t b = c.buffer[c.read_pos];
+    if (b == end_of_file) return 0;
+    if (!is_separator(b)) break;
+    ++c.read_pos;
+  }
+  // The token; the separator behind it stays in the buffer. Every stored line
+  // ends in CR LF, so the token never runs past the end position.
+  char token[token_size];
+  std::size_t length = 0;
+  while (length < token_size && c.read_pos < c.end_pos && c.buffer[c.read_pos] > 32) {
+    token[length++] = static_cast<char>(c.buffer[c.read_pos++]);
+  }
+  std::int32_t value = 0;
+  if (!convert_number(std::string_view(token, length), value)) {
+    io_error_ = malformed_number;
+    return 0;
+  }
+  return value;
+}
+
+void Io::end_input_line() {
+  if (io_error_ != 0) return;
+  Console& c = console_;
+  for (;;) {
+    if (!have_input()) return;
+    const std::uint8_t b = c.buffer[c.read_pos];
+    if (b == end_of_file) return;
+    ++c.read_pos;
+    if (b == carriage_return) {
+      if (c.read_pos < c.end_pos && c.buffer[c.read_pos] == line_feed) ++c.read_pos;
+      return;
+    }
+  }
+}
+
+void Io::write_blanks(long count) {
+  for (; count > 0; --count) console_.screen_write(' ');
+}
+
+void Io::write_text(std::string_view text, std::int16_t width) {
+  if (io_error_ != 0) return;
+  write_blanks(static_cast<long>(width) - static_cast<long>(text.size()));
+  for (char ch : text) console_.screen_write(static_cast<std::uint8_t>(ch));
+}
+
+void Io::write_number(std::int32_t value, std::int16_t width) {
+  if (io_error_ != 0) return;
+  // Digits from the magnitude in 32 unsigned bits, so -2147483648 comes out whole.
+  std::uint32_t magnitude =
+      value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  char digits[11];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10u);
+    magnitude /= 10u;
+  } while (magnitude != 0);
+  const std::size_t length = n + (value < 0 ? 1u : 0u);
+  write_blanks(static_cast<long>(width) - static_cast<long>(length));
+  if (value < 0) console_.screen_write('-');
+  while (n > 0) console_.screen_write(static_cast<std::uint8_t>(digits[--n]));
+}
+
+void Io::end_output_line() {
+  if (io_error_ != 0) return;
+  console_.screen_write(carriage_return);
+  console_.screen_write(line_feed);
+}
+
+std::uint16_t Io::take_io_error() {
+  console_.statement_end();
+  const std::uint16_t code = io_error_;
+  io_error_ = 0;
+  return code;
+}
+
+void Io::fail(const SourceLocation& where) {
+  const unsigned code = io_error_;
+  std::string message = "Runtime error ";
+  message += static_cast<char>('0' + code / 100 % 10);
+  message += static_cast<char>('0' + code / 10 % 10);
+  message += static_cast<char>('0' + code % 10);
+  message += " at ";
+  message += location_text(where);
+  message += ".\r\n";
+  for (char ch : message) console_.screen_write(static_cast<std::uint8_t>(ch));
+  console_.exit(static_cast<int>(code));
+}
+
+void Io::end_program(int status) { console_.exit(status); }
+
+void Io::clear_screen() { console_.clear_screen(); }
+
+std::uint8_t Io::wait_key() { return console_.wait_key(); }
+
+}  // namespace intcon

@@ -1,16 +1,57 @@
 // The integer programs' reader and writer: whole numbers read from typed
 // lines, texts, characters and numbers written in fields of a given width,
 // statements checked for the pending input/output error code.
+//
+// A statement is a run of these operations ended by check_io (checked) or
+// take_io_error (unchecked). While an error is pending every read and write
+// returns at once, so the rest of a failed statement does nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <source_location>
+#include <string>
 #include <string_view>
+#include <version>
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
 
 #include "intcon/console.hpp"
 #include "platform/pc_console.hpp"
 
 namespace intcon {
+
+// The code of a malformed number, the only error these programs meet.
+inline constexpr std::uint16_t malformed_number = 106;
+// The longest number token; the rest of a longer word begins the next token.
+inline constexpr std::size_t token_size = 32;
+
+// Converts one whole token: an optional sign, then decimal digits or "$" and
+// hexadecimal digits. False for anything malformed or out of range.
+bool convert_number(std::string_view token, std::int32_t& value);
+
+// Where a statement's check stands in the program's source. Our own small
+// twin of std::source_location, which clang 14 cannot provide with the
+// standard library of this system; the builtins behave alike on both compilers.
+struct SourceLocation {
+  const char* file = "";
+  unsigned line = 0;
+  constexpr SourceLocation() = default;
+  constexpr SourceLocation(const char* file_name, unsigned line_number)
+      : file(file_name), line(line_number) {}
+#if defined(__cpp_lib_source_location)
+  // Lets code written against std::source_location pass one where the library has it.
+  constexpr SourceLocation(const std::source_location& where)
+      : file(where.file_name()), line(static_cast<unsigned>(where.line())) {}
+#endif
+  static constexpr SourceLocation current(const char* file_name = __builtin_FILE(),
+                                          unsigned line_number = __builtin_LINE()) {
+    return SourceLocation{file_name, line_number};
+  }
+};
+
+// "<base name of the source file without extension>:<line>".
+std::string location_text(const SourceLocation& where);
 
 class Io {
  public:
@@ -19,14 +60,22 @@ class Io {
   std::int32_t read_number();
   void end_input_line();
   void write_text(std::string_view text, std::int16_t width);
-  void write_char(char c, std::int16_t width);
+  void write_char(char c, std::int16_t width) {
+    if (io_error_ != 0) return;
+    if (width > 1) write_blanks(width - 1);
+    console_.screen_write(static_cast<std::uint8_t>(c));
+  }
   void write_number(std::int32_t value, std::int16_t width);
   void end_output_line();
 
   // Ends a statement: its output goes on the screen and the break key is
   // heeded; with an error pending, ends the program with the run-time error
   // message naming the statement at `where`.
-  void check_io(std::source_location where = std::source_location::current());
+  void check_io(SourceLocation where = SourceLocation::current()) {
+    console_.statement_end();
+    if (io_error_ != 0) [[unlikely]]
+      fail(where);
+  }
   // Ends an unchecked statement: yields the pending code and resets it.
   std::uint16_t take_io_error();
   [[noreturn]] void end_program(int status);
@@ -35,9 +84,17 @@ class Io {
   void clear_screen();
   std::uint8_t wait_key();
 
+  // The pending code, for looking at without taking it.
+  std::uint16_t io_error() const { return io_error_; }
+
   Console& console() { return console_; }
 
  private:
+  // Makes the next byte of input available; false at end of input.
+  bool have_input();
+  void write_blanks(long count);
+  [[noreturn]] void fail(const SourceLocation& where);
+
   Console console_;
   std::uint16_t io_error_ = 0;
 };
