@@ -2,7 +2,6 @@
 // amount, and lists every mix of those notes that makes the amount exactly,
 // one mix per table row, pausing for a key after each screenful.
 #include <cstdint>
-#include <source_location>
 
 #include "intcon/io.hpp"
 #include "intcon/programs.hpp"
@@ -77,8 +76,7 @@ void notecombo(platform::PcConsole& console) {
   ile10 = read_number16(io, refused);
   kwota = read_number16(io, refused);
   if (!refused) io.end_input_line();
-  check_refused(io, refused, std::source_location::current());
-  io.check_io();
+  check_io16(io, refused);
 
   licznik = 1;
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <source_location>
-#include <string_view>
+#include <string>
 
 #include "intcon/io.hpp"
 #include "platform/pc_console.hpp"
@@ -30,19 +30,17 @@ inline std::int16_t read_number16(Io& io, bool& refused) {
   return static_cast<std::int16_t>(value);
 }
 
-// Ends a statement whose 16-bit read was refused with the run-time error of a
-// malformed number (code 106), naming the statement at `where`.
-inline void check_refused(Io& io, bool refused, std::source_location where) {
+// Ends a statement of 16-bit reads, checked: a malformed number ends the
+// program there as check_io does, and so does a refused value, with the same
+// run-time error message and code.
+inline void check_io16(Io& io, bool refused,
+                       std::source_location where = std::source_location::current()) {
+  io.check_io(where);
   if (!refused) return;
-  std::string_view file = where.file_name();
-  if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
-  io.write_text("Runtime error 106 at ", 0);
-  io.write_text(file, 0);
-  io.write_char(':', 0);
-  io.write_number(static_cast<std::int32_t>(where.line()), 0);
-  io.write_char('.', 0);
-  io.end_output_line();
-  io.end_program(106);
+  const std::string message = "Runtime error " + std::to_string(malformed_number) + " at " +
+                              location_text(where) + ".\r\n";
+  for (char ch : message) io.console().screen_write(static_cast<std::uint8_t>(ch));
+  io.console().exit(malformed_number);
 }
 
 }  // namespace intcon
