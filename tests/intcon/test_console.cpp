@@ -1,0 +1,479 @@
+// Tests of the integer programs' console layer: the line editor and its
+// recall keys, the screen writer's wrap, scroll and control bytes, the screen
+// clear, the key wait with two-code keys, the break key, and the byte stream
+// used when standard output is not a terminal.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "intcon/console.hpp"
+#include "platform/break_flag.hpp"
+#include "platform/exit.hpp"
+#include "platform/scripted.hpp"
+
+namespace {
+
+using platform::ScriptedPcConsole;
+using Output = ScriptedPcConsole::Output;
+
+// Runs `steps`; the exit status if the console ended the program, else -1.
+int exit_status(const std::function<void()>& steps) {
+  try {
+    steps();
+  } catch (const platform::ProgramExit& e) {
+    return e.status;
+  }
+  return -1;
+}
+
+// The line held in the input line buffer, CR LF included.
+std::string held_line(const intcon::Console& c) {
+  return std::string(reinterpret_cast<const char*>(c.buffer), static_cast<std::size_t>(c.end_pos));
+}
+
+// Takes the line just read as the reader would: all of it consumed.
+void use_up(intcon::Console& c) { c.read_pos = c.end_pos; }
+
+// ---- The line editor ----
+
+struct EditorCase {
+  const char* name;
+  std::string previous;  // a line used up before, for the recall keys ("" for none)
+  std::string keys;
+  std::string line;  // what the buffer holds afterwards, without its CR LF
+  std::string echo;  // bytes written while this line was typed
+};
+
+class LineEditor : public testing::TestWithParam<EditorCase> {};
+
+TEST_P(LineEditor, StoresAndEchoes) {
+  const EditorCase& t = GetParam();
+  ScriptedPcConsole pc;
+  intcon::Console c(pc);
+  if (!t.previous.empty()) {
+    pc.type(t.previous + "\r");
+    c.read_console_line();
+    use_up(c);
+  }
+  const std::size_t before = pc.bytes.size();
+  pc.type(t.keys);
+  c.read_console_line();
+  EXPECT_EQ(held_line(c), t.line + "\r\n");
+  EXPECT_EQ(c.read_pos, 0);
+  EXPECT_EQ(pc.bytes.substr(before), t.echo);
+}
+
+const std::string bs_erase = "\b \b";
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LineEditor,
+    testing::Values(
+        EditorCase{"plain", "", "abc\r", "abc", "abc\r\n"},
+        EditorCase{"empty", "", "\r", "", "\r\n"},
+        EditorCase{"backspace", "", "ab\bc\r", "ac", "ab" + bs_erase + "c\r\n"},
+        EditorCase{"ctrl_s_as_backspace", "", "ab\x13" "c\r", "ac", "ab" + bs_erase + "c\r\n"},
+        EditorCase{"backspace_at_start_does_nothing", "", "\b\bx\r", "x", "x\r\n"},
+        EditorCase{"esc_erases_all", "", "abc\x1b" "d\r", "d",
+                   "abc" + bs_erase + bs_erase + bs_erase + "d\r\n"},
+        EditorCase{"ctrl_a_as_esc", "", "ab\x01" "\r", "", "ab" + bs_erase + bs_erase + "\r\n"},
+        EditorCase{"controls_ignored", "", "a\x1a\t\x03\n\x07\x1f" "b\r", "ab", "ab\r\n"},
+        EditorCase{"high_and_del_bytes_stored", "", "\x7f\x80\xff\r", "\x7f\x80\xff",
+                   "\x7f\x80\xff\r\n"},
+        EditorCase{"ctrl_f_rest_of_line", "123", "9\x06\r", "923", "923\r\n"},
+        EditorCase{"ctrl_d_one_char", "123", "9\x04\r", "92", "92\r\n"},
+        EditorCase{"ctrl_f_whole_line", "123", "\x06\r", "123", "123\r\n"},
+        EditorCase{"ctrl_d_stops_at_line_end", "12", "\x04\x04\x04\x04\r", "12", "12\r\n"},
+        // Typing overwrites the earlier line in place, so recall brings back what was typed.
+        EditorCase{"typing_overwrites_what_recall_copies", "abc", "x\b\x06\r", "xbc", "x" + bs_erase + "xbc\r\n"},
+        // Typing past the mark raises it: what was typed and erased comes back.
+        EditorCase{"mark_rises_with_typing", "12", "abcde\x1b\x06\r", "abcde",
+                   "abcde" + bs_erase + bs_erase + bs_erase + bs_erase + bs_erase + "abcde\r\n"},
+        EditorCase{"first_line_recalls_nothing", "", "\x06\x04x\r", "x", "x\r\n"}),
+    [](const testing::TestParamInfo<EditorCase>& p) { return std::string(p.param.name); });
+
+TEST(LineEditor, RecallCopiesOnlyTheLineJustUsed) {
+  // "12345" then "ab": the buffer holds "ab\r\n5\r\n"; the mark is 4, so the
+  // 5 of the older line is never recalled.
+  ScriptedPcConsole pc;
+  intcon::Console c(pc);
+  pc.type("12345\rab\r\x06\x04\x04\r");
+  c.read_console_line();
+  use_up(c);
+  c.read_console_line();
+  use_up(c);
+  c.read_console_line();
+  EXPECT_EQ(c.recall_mark(), 4);
+  EXPECT_EQ(held_line(c), "ab\r\n");
+}
+
+TEST(LineEditor, MarkIsTheReadPositionAtTheStart) {
+  ScriptedPcConsole pc;
+  intcon::Console c(pc);
+  pc.type("12345\r\x06\r");
+  c.read_console_line();
+  c.read_pos = 3;  // only "123" taken
+  c.read_console_line();
+  EXPECT_EQ(held_line(c), "123\r\n");
+}
+
+TEST(LineEditor, HoldsAtMost126Characters) {
+  ScriptedPcConsole pc;
+  intcon::Console c(pc);
+  pc.type(std::string(130, 'x') + "\r");
+  c.read_console_line();
+  EXPECT_EQ(held_line(c), std::string(126, 'x') + "\r\n");
+  EXPECT_EQ(pc.bytes, std::string(126, 'x') + "\r\n");  // the ignored keys are not echoed
+  EXPECT_EQ(c.end_pos, intcon::Console::buffer_size);
+
+  // Erasing makes room again.
+  use_up(c);
+  pc.type(std::string(126, 'y') + "z\bw\r");
+  c.read_console_line();
+  EXPECT_EQ(held_line(c), std::string(125, 'y') + "w\r\n");
+
+  // Recall stops at the limit too.
+  use_up(c);
+  pc.type("\x06q\r");
+  c.read_console_line();
+  EXPECT_EQ(held_line(c), std::string(125, 'y') + "w\r\n");
+}
+
+TEST(LineEditor, ExtendedKeyIsIgnoredAndLeavesNothingPending) {
+  ScriptedPcConsole pc;
+  intcon::Console c(pc);
+  pc.type("a").press(platform::extended_key(platform::scan::up)).type("b\r").type("k");
+  c.read_console_line();
+  EXPECT_EQ(held_line(c), "ab\r\n");
+  EXPECT_EQ(c.pending_second(), 0);
+  EXPECT_EQ(c.wait_key(), 'k');
+}
+
+TEST(LineEditor, EraseInFirstColumnStaysOnItsLine) {
+  ScriptedPcConsole pc;
+  intcon::Console c(pc);
+  // 80 characters fill line 1 and put the cursor at the start of line 2.
+  pc.type(std::string(80, 'a') + "b\b\b\r");
+  c.read_console_line();
+  EXPECT_EQ(held_line(c), std::string(79, 'a') + "\r\n");
+  EXPECT_EQ(pc.model.text(0), std::string(80, 'a'));  // the erased 'a' stays visible above
+  EXPECT_EQ(pc.model.text(1), "");
+  EXPECT_EQ(pc.model.cursor_y, 2);
+}
+
+TEST(LineEditor, EndOfInputEntersAPartLineAndThenEnds) {
+  ScriptedPcConsole pc;
+  intcon::Console c(pc);
+  pc.type("12");
+  c.read_console_line();
+  EXPECT_EQ(held_line(c), "12\r\n");
+  EXPECT_EQ(pc.bytes, "12\r\n");
+  EXPECT_FALSE(c.input_ended());
+
+  use_up(c);
+  c.read_console_line();
+  EXPECT_TRUE(c.input_ended());
+  EXPECT_EQ(c.read_pos, c.end_pos);
+  EXPECT_EQ(pc.bytes, "12\r\n");  // nothing echoed for the empty end
+
+  const int reads = pc.key_reads;
+  c.read_console_line();  // once ended, the keyboard is not asked again
+  EXPECT_EQ(pc.key_reads, reads);
+}
+
+TEST(LineEditor, EndOfInputAfterErasingEverythingIsAnEnd) {
+  ScriptedPcConsole pc;
+  intcon::Console c(pc);
+  pc.type("ab\x1b");
+  c.read_console_line();
+  EXPECT_TRUE(c.input_ended());
+}
+
+// ---- The screen writer ----
+
+void write_all(intcon::Console& c, const std::string& s) {
+  for (char ch : s) c.screen_write(static_cast<std::uint8_t>(ch));
+}
+
+TEST(ScreenWriter, ControlBytes) {
+  ScriptedPcConsole pc;
+  intcon::Console c(pc);
+  write_all(c, "abc\b\bX");  // backspace moves back and erases nothing
+  EXPECT_EQ(pc.model.text(0), "aXc");
+  EXPECT_EQ(pc.model.cursor_x, 2);
+
+  write_all(c, "\r\b\bY");  // CR to column 1; backspace stops there
+  EXPECT_EQ(pc.model.text(0), "YXc");
+
+  write_all(c, "\n");  // LF keeps the column
+  EXPECT_EQ(pc.model.cursor_x, 1);
+  EXPECT_EQ(pc.model.cursor_y, 1);
+
+  write_all(c, "\a");
+  EXPECT_EQ(pc.bells, 1);
+  EXPECT_EQ(pc.model.cursor_x, 1);
+  EXPECT_EQ(pc.model.text(1), "");
+
+  // Every other byte is a character, escape and NUL included.
+  write_all(c, std::string("\x1b\t\x0c\x1a", 4) + std::string(1, '\0'));
+  EXPECT_EQ(pc.model.raw_text(1).substr(0, 7), std::string(" \x1b\t\x0c\x1a", 5) + std::string(1, '\0') + " ");
+  EXPECT_EQ(pc.bytes, std::string("abc\b\bX\r\b\bY\n\a\x1b\t\x0c\x1a", 16) + std::string(1, '\0'));
+}
+
+TEST(ScreenWriter, LineOf80LeavesAnEmptyLineAfterIt) {
+  ScriptedPcConsole pc;
+  intcon::Console c(pc);
+  write_all(c, std::string(79, 'a'));
+  EXPECT_EQ(pc.model.cursor_x, 79);
+  write_all(c, "b");
+  EXPECT_EQ(pc.model.cursor_x, 0);  // on to the next line at once
+  EXPECT_EQ(pc.model.cursor_y, 1);
+  write_all(c, "\r\nnext");
+  EXPECT_EQ(pc.model.text(0), std::string(79, 'a') + "b");
+  EXPECT_EQ(pc.model.text(1), "");
+  EXPECT_EQ(pc.model.text(2), "next");
+}
+
+TEST(ScreenWriter, ScrollsAtTheBottomInTheConsoleColours) {
+  ScriptedPcConsole pc(Output::screen, 0x9E);  // blinking yellow on blue
+  pc.model.clear(0x07);
+  intcon::Console c(pc);
+  EXPECT_EQ(c.attribute(), 0x1E);
+  for (int y = 0; y < 25; ++y) write_all(c, (y == 0 ? "" : "\r\n") + std::string("L") + std::to_string(y));
+  EXPECT_EQ(pc.model.cursor_y, 24);
+  EXPECT_EQ(pc.model.scroll_count(), 0u);
+
+  write_all(c, "\n");
+  EXPECT_EQ(pc.model.scroll_count(), 1u);
+  EXPECT_EQ(pc.model.cursor_y, 24);
+  EXPECT_EQ(pc.model.cursor_x, 3);
+  EXPECT_EQ(pc.model.text(0), "L1");
+  EXPECT_EQ(pc.model.text(23), "L24");
+  for (int x = 0; x < 80; ++x) EXPECT_EQ(pc.model.at(x, 24), (platform::Cell{' ', 0x1E}));
+  EXPECT_EQ(pc.model.at(0, 23), (platform::Cell{'L', 0x1E}));
+
+  // The last column of the bottom line scrolls as well.
+  write_all(c, "\r" + std::string(80, 'z'));
+  EXPECT_EQ(pc.model.scroll_count(), 2u);
+  EXPECT_EQ(pc.model.text(23), std::string(80, 'z'));
+  EXPECT_EQ(pc.model.text(24), "");
+}
+
+TEST(ScreenWriter, EnterOnTheBottomLineScrolls) {
+  ScriptedPcConsole pc;
+  pc.model.cursor_y = 24;
+  pc.model.at(0, 0).ch = 'T';
+  intcon::Console c(pc);
+  pc.type("ab\r");
+  c.read_console_line();
+  EXPECT_EQ(pc.model.text(23), "ab");
+  EXPECT_EQ(pc.model.text(24), "");
+  EXPECT_EQ(pc.model.cursor_y, 24);
+  EXPECT_EQ(pc.model.cursor_x, 0);
+  EXPECT_EQ(pc.model.text(0), "");  // the old top line is gone
+}
+
+TEST(ScreenWriter, StartsAtTheCursorItFinds) {
+  ScriptedPcConsole pc;
+  pc.model.cursor_x = 5;
+  pc.model.cursor_y = 3;
+  intcon::Console c(pc);
+  write_all(c, "x");
+  EXPECT_EQ(pc.model.at(5, 3).ch, 'x');
+}
+
+// ---- Screen clear ----
+
+TEST(ClearScreen, BlanksInConsoleColoursAndLeavesInputAlone) {
+  ScriptedPcConsole pc(Output::screen, 0x1F);
+  intcon::Console c(pc);
+  pc.type("abc\r").press(platform::extended_key(platform::scan::f1)).type("zq");
+  c.read_console_line();
+  c.read_pos = 1;
+  EXPECT_EQ(c.wait_key(), 0);
+  const std::size_t keys = pc.keys_left();
+  platform::break_flag = 1;  // not acted on by the clear
+
+  c.clear_screen();
+  platform::break_flag = 0;
+
+  for (int y = 0; y < 25; ++y)
+    for (int x = 0; x < 80; ++x) ASSERT_EQ(pc.model.at(x, y), (platform::Cell{' ', 0x1F}));
+  EXPECT_EQ(pc.model.cursor_x, 0);
+  EXPECT_EQ(pc.model.cursor_y, 0);
+  EXPECT_EQ(held_line(c), "abc\r\n");
+  EXPECT_EQ(c.read_pos, 1);
+  EXPECT_EQ(pc.keys_left(), keys);
+  EXPECT_EQ(c.wait_key(), platform::scan::f1);  // the pending second code survived
+  EXPECT_EQ(c.wait_key(), 'z');
+}
+
+// ---- Key wait ----
+
+TEST(WaitKey, CharacterKeysNoEcho) {
+  ScriptedPcConsole pc;
+  intcon::Console c(pc);
+  pc.type("a\x03\r\x1b");
+  EXPECT_EQ(c.wait_key(), 'a');
+  EXPECT_EQ(c.wait_key(), 3);  // Ctrl-C as a key is just code 3
+  EXPECT_EQ(c.wait_key(), 13);
+  EXPECT_EQ(c.wait_key(), 27);
+  EXPECT_EQ(pc.bytes, "");
+  EXPECT_EQ(pc.model.cursor_x, 0);
+  EXPECT_EQ(c.end_pos, 0);
+}
+
+TEST(WaitKey, ExtendedKeySatisfiesTwoWaits) {
+  ScriptedPcConsole pc;
+  intcon::Console c(pc);
+  pc.press(platform::extended_key(platform::scan::left)).type("x");
+  EXPECT_EQ(c.wait_key(), 0);
+  const int reads = pc.key_reads;
+  EXPECT_EQ(c.wait_key(), platform::scan::left);
+  EXPECT_EQ(pc.key_reads, reads);  // taken without waiting
+  EXPECT_EQ(c.wait_key(), 'x');
+}
+
+TEST(WaitKey, LineTypedInBetweenClearsThePendingCode) {
+  ScriptedPcConsole pc;
+  intcon::Console c(pc);
+  pc.press(platform::extended_key(platform::scan::f5)).type("1\r").type("y");
+  EXPECT_EQ(c.wait_key(), 0);
+  c.read_console_line();
+  EXPECT_EQ(c.wait_key(), 'y');
+}
+
+TEST(WaitKey, EndOfInputReturnsAtOnce) {
+  ScriptedPcConsole pc;
+  intcon::Console c(pc);
+  pc.press(platform::extended_key(platform::scan::home));
+  EXPECT_EQ(c.wait_key(), 0);
+  EXPECT_EQ(c.wait_key(), platform::scan::home);
+  EXPECT_EQ(c.wait_key(), 0);
+  EXPECT_TRUE(c.input_ended());
+  const int reads = pc.key_reads;
+  EXPECT_EQ(c.wait_key(), 0);
+  EXPECT_EQ(pc.key_reads, reads);
+}
+
+// ---- The break key ----
+
+struct BreakCase {
+  const char* name;
+  std::function<void(ScriptedPcConsole&)> script;
+  std::function<void(intcon::Console&)> steps;
+  std::string bytes;  // everything written, "^C" CR LF last
+};
+
+class BreakKey : public testing::TestWithParam<BreakCase> {};
+
+TEST_P(BreakKey, EndsWithCaretCAndStatus255) {
+  const BreakCase& t = GetParam();
+  for (Output out : {Output::screen, Output::stream}) {
+    ScriptedPcConsole pc(out);
+    t.script(pc);
+    int status = 0;
+    {
+      intcon::Console c(pc);
+      status = exit_status([&] { t.steps(c); });
+    }
+    EXPECT_EQ(status, 255);
+    EXPECT_EQ(pc.bytes, t.bytes);
+    EXPECT_EQ(platform::break_flag, 0);
+    EXPECT_EQ(pc.keys_left(), 0u);  // keys typed ahead are dropped
+    EXPECT_GE(pc.typeahead_discards, 1);
+    if (out == Output::stream) {
+      EXPECT_EQ(pc.stream, t.bytes);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, BreakKey,
+    testing::Values(
+        BreakCase{"line_input",
+                  [](ScriptedPcConsole& pc) { pc.type("ab").press_break().type("cd\r5\r"); },
+                  [](intcon::Console& c) { c.read_console_line(); }, "ab^C\r\n"},
+        BreakCase{"line_input_ctrl_c_key_ignored",
+                  [](ScriptedPcConsole& pc) { pc.type("a\x03").press_break().type("b\r"); },
+                  [](intcon::Console& c) { c.read_console_line(); }, "a^C\r\n"},
+        BreakCase{"wait_key",
+                  [](ScriptedPcConsole& pc) { pc.press_break().type("x"); },
+                  [](intcon::Console& c) {
+                    c.screen_write('>');
+                    c.wait_key();
+                  },
+                  ">^C\r\n"},
+        BreakCase{"wait_key_with_pending_code",
+                  [](ScriptedPcConsole& pc) { pc.press(platform::extended_key(platform::scan::f2)).type("x"); },
+                  [](intcon::Console& c) {
+                    c.wait_key();
+                    platform::break_flag = 1;  // comes while the program works
+                    c.wait_key();
+                  },
+                  "^C\r\n"},
+        BreakCase{"flag_set_before_a_read",
+                  [](ScriptedPcConsole& pc) { pc.type("x\r"); },
+                  [](intcon::Console& c) {
+                    platform::break_flag = 1;
+                    c.read_console_line();
+                  },
+                  "^C\r\n"},
+        BreakCase{"statement_end",
+                  [](ScriptedPcConsole& pc) { pc.type("x").break_after_bytes(2); },
+                  [](intcon::Console& c) {
+                    for (char ch : std::string("abcd")) {
+                      c.screen_write(static_cast<std::uint8_t>(ch));
+                      c.statement_end();
+                    }
+                  },
+                  "ab^C\r\n"}),
+    [](const testing::TestParamInfo<BreakCase>& p) { return std::string(p.param.name); });
+
+TEST(BreakKey, NothingHappensWithoutIt) {
+  ScriptedPcConsole pc;
+  intcon::Console c(pc);
+  c.check_break();
+  c.statement_end();
+  EXPECT_EQ(pc.bytes, "");
+}
+
+// ---- The byte stream ----
+
+TEST(ByteStream, EveryByteInOrderAndNothingForTheClear) {
+  ScriptedPcConsole pc(Output::stream);
+  std::string seen_at_read;
+  pc.on_key_read = [&](ScriptedPcConsole& p) {
+    if (seen_at_read.empty()) seen_at_read = p.stream;
+  };
+  {
+    intcon::Console c(pc);
+    c.clear_screen();
+    write_all(c, "P: \a");
+    pc.type("ab\bc\r");
+    c.read_console_line();
+    write_all(c, "end\r\n");
+  }
+  EXPECT_EQ(seen_at_read, "P: \a");  // the prompt is out before the keyboard is read
+  EXPECT_EQ(pc.stream, "P: \aab\b \bc\r\nend\r\n");
+  EXPECT_EQ(pc.bytes, pc.stream);
+  EXPECT_EQ(pc.bells, 0);  // the bell is byte 7 in the stream
+}
+
+TEST(ByteStream, LongOutputArrivesWholeAtExit) {
+  ScriptedPcConsole pc(Output::stream);
+  std::string expected;
+  for (int i = 0; i < 100000; ++i) expected += static_cast<char>('a' + i % 26);
+  int status = 0;
+  {
+    intcon::Console c(pc);
+    status = exit_status([&] {
+      write_all(c, expected);
+      c.exit(7);
+    });
+  }
+  EXPECT_EQ(status, 7);
+  EXPECT_EQ(pc.stream, expected);
+}
+
+}  // namespace

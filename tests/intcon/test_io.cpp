@@ -1,0 +1,384 @@
+// Tests of the integer programs' reader and writer: number tokens and their
+// values or code 106, separators across lines, the pending error blocking a
+// statement, ending input lines, field widths, checked and unchecked
+// statements, the run-time error message and the end of the program.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "intcon/io.hpp"
+#include "platform/break_flag.hpp"
+#include "platform/exit.hpp"
+#include "platform/scripted.hpp"
+
+namespace {
+
+using platform::ScriptedPcConsole;
+using Output = ScriptedPcConsole::Output;
+
+// Runs `steps`; the exit status if the program was ended, else -1.
+int exit_status(const std::function<void()>& steps) {
+  try {
+    steps();
+  } catch (const platform::ProgramExit& e) {
+    return e.status;
+  }
+  return -1;
+}
+
+// ---- Number tokens ----
+
+struct TokenCase {
+  std::string token;
+  std::int32_t value;  // when accepted
+  bool malformed;
+};
+
+class Tokens : public testing::TestWithParam<TokenCase> {};
+
+TEST_P(Tokens, ValueOrCode106) {
+  const TokenCase& t = GetParam();
+  ScriptedPcConsole pc(Output::stream);
+  pc.type(" " + t.token + " 42\r");
+  intcon::Io io(pc);
+  const std::int32_t got = io.read_number();
+  const std::uint16_t code = io.take_io_error();
+  if (t.malformed) {
+    EXPECT_EQ(code, 106) << t.token;
+    EXPECT_EQ(got, 0) << t.token;
+  } else {
+    EXPECT_EQ(code, 0) << t.token;
+    EXPECT_EQ(got, t.value) << t.token;
+  }
+  // Either way the token is consumed and the separator behind it left.
+  EXPECT_EQ(io.console().buffer[io.console().read_pos], ' ') << t.token;
+  EXPECT_EQ(io.read_number(), 42) << t.token;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Tokens,
+    testing::Values(
+        TokenCase{"0", 0, false}, TokenCase{"007", 7, false}, TokenCase{"+7", 7, false},
+        TokenCase{"-0", 0, false}, TokenCase{"-15", -15, false},
+        TokenCase{"$ff", 255, false}, TokenCase{"$FF", 255, false},
+        TokenCase{"$aB", 171, false}, TokenCase{"-$10", -16, false},
+        TokenCase{"$FFFFFFFF", -1, false}, TokenCase{"$7FFFFFFF", 2147483647, false},
+        TokenCase{"$80000000", INT32_MIN, false}, TokenCase{"-$FFFFFFFF", 1, false},
+        TokenCase{"-$80000000", INT32_MIN, false},
+        TokenCase{"$00000000000000FF", 255, false},  // leading zeros shift nothing out
+        TokenCase{"2147483647", 2147483647, false}, TokenCase{"-2147483648", INT32_MIN, false},
+        TokenCase{"+2147483647", 2147483647, false},
+        TokenCase{"00000000000000000002147483647", 2147483647, false},
+        TokenCase{"2147483648", 0, true}, TokenCase{"-2147483649", 0, true},
+        TokenCase{"$100000000", 0, true}, TokenCase{"$123456789", 0, true},
+        // Values that a plain 32-bit accumulation would wrap into range.
+        TokenCase{"4294967296", 0, true}, TokenCase{"4294967303", 0, true},
+        TokenCase{"2684354560", 0, true}, TokenCase{"99999999999999999999", 0, true},
+        TokenCase{"12abc", 0, true}, TokenCase{"1.5", 0, true}, TokenCase{"1e3", 0, true},
+        TokenCase{"0x10", 0, true}, TokenCase{"--1", 0, true}, TokenCase{"+-1", 0, true},
+        TokenCase{"$-1", 0, true}, TokenCase{"+$", 0, true}, TokenCase{"-$", 0, true},
+        TokenCase{"+", 0, true}, TokenCase{"-", 0, true}, TokenCase{"$", 0, true},
+        TokenCase{"$$1", 0, true}, TokenCase{"$fg", 0, true}, TokenCase{"1$", 0, true},
+        TokenCase{"1,2,3,100", 0, true}, TokenCase{"5,", 0, true}, TokenCase{"\x80", 0, true}));
+
+TEST(ReadNumber, SignAloneThenNumberStaysInInput) {
+  ScriptedPcConsole pc;
+  pc.type("+ 5\r");
+  intcon::Io io(pc);
+  EXPECT_EQ(io.read_number(), 0);
+  EXPECT_EQ(io.take_io_error(), 106);
+  EXPECT_EQ(io.read_number(), 5);
+  EXPECT_EQ(io.take_io_error(), 0);
+}
+
+TEST(ReadNumber, LongTokenIsCutAfter32) {
+  const std::string zeros7 = std::string(32, '0') + "7";
+  {
+    ScriptedPcConsole pc;
+    pc.type(zeros7 + "\r");
+    intcon::Io io(pc);
+    EXPECT_EQ(io.read_number(), 0);
+    EXPECT_EQ(io.io_error(), 0);
+    EXPECT_EQ(io.read_number(), 7);
+  }
+  {
+    ScriptedPcConsole pc;
+    pc.type(zeros7 + "\r8\r");
+    intcon::Io io(pc);
+    EXPECT_EQ(io.read_number(), 0);
+    io.end_input_line();  // drops the 7
+    EXPECT_EQ(io.read_number(), 8);
+  }
+  {
+    // 33 characters: the first 32 are malformed on their own, the rest reads on.
+    ScriptedPcConsole pc;
+    pc.type(std::string(31, '1') + "x5\r");
+    intcon::Io io(pc);
+    EXPECT_EQ(io.read_number(), 0);
+    EXPECT_EQ(io.take_io_error(), 106);
+    EXPECT_EQ(io.read_number(), 5);
+  }
+}
+
+TEST(ReadNumber, SeparatorsAcrossLines) {
+  // Empty and blank lines are passed over; the read waits for a further line.
+  ScriptedPcConsole pc;
+  pc.type("\r   \r  -12  \r");
+  intcon::Io io(pc);
+  EXPECT_EQ(io.read_number(), -12);
+  EXPECT_EQ(io.io_error(), 0);
+  EXPECT_EQ(pc.bytes, "\r\n   \r\n  -12  \r\n");
+}
+
+TEST(ReadNumber, FourNumbersHoweverTheLinesFall) {
+  for (const char* typed : {"2 5 10 100 99\r7\r", "2\r5\r10\r100 99\r7\r", "2 5\r10 100 99\r7\r"}) {
+    ScriptedPcConsole pc;
+    pc.type(typed);
+    intcon::Io io(pc);
+    const std::int32_t a = io.read_number(), b = io.read_number(), c = io.read_number(),
+                       d = io.read_number();
+    io.end_input_line();  // the rest of the fourth number's line goes
+    io.check_io();
+    EXPECT_EQ(a, 2) << typed;
+    EXPECT_EQ(b, 5) << typed;
+    EXPECT_EQ(c, 10) << typed;
+    EXPECT_EQ(d, 100) << typed;
+    EXPECT_EQ(io.read_number(), 7) << typed;
+  }
+}
+
+TEST(ReadNumber, EndOfInputYieldsZeroWithoutError) {
+  for (const char* typed : {"", "   ", "3"}) {
+    ScriptedPcConsole pc(Output::stream);
+    pc.type(typed);
+    intcon::Io io(pc);
+    if (std::string(typed) == "3") {
+      EXPECT_EQ(io.read_number(), 3);  // a last line without Enter counts
+    }
+    EXPECT_EQ(io.read_number(), 0) << typed;
+    EXPECT_EQ(io.io_error(), 0) << typed;
+    EXPECT_TRUE(io.console().input_ended()) << typed;
+    io.end_input_line();  // returns at once
+    EXPECT_EQ(io.read_number(), 0);
+    EXPECT_EQ(io.wait_key(), 0);
+  }
+}
+
+// ---- A pending error blocks the statement ----
+
+TEST(PendingError, BlocksEveryLaterOperation) {
+  ScriptedPcConsole pc;
+  pc.type("7 abc 5\r9\r");
+  intcon::Io io(pc);
+  EXPECT_EQ(io.read_number(), 7);
+  EXPECT_EQ(io.read_number(), 0);
+  ASSERT_EQ(io.io_error(), 106);
+
+  const int reads = pc.key_reads;
+  const int pos = io.console().read_pos;
+  const std::string written = pc.bytes;
+  EXPECT_EQ(io.read_number(), 0);  // no input touched, no waiting
+  io.end_input_line();
+  io.write_text("text", 10);
+  io.write_char('c', 3);
+  io.write_number(12, 4);
+  io.end_output_line();
+  EXPECT_EQ(pc.key_reads, reads);
+  EXPECT_EQ(io.console().read_pos, pos);
+  EXPECT_EQ(pc.bytes, written);
+
+  // Unchecked: the program takes the code and the rest of the line reads on.
+  EXPECT_EQ(io.take_io_error(), 106);
+  EXPECT_EQ(io.take_io_error(), 0);
+  EXPECT_EQ(io.read_number(), 5);
+  EXPECT_EQ(pc.key_reads, reads);
+}
+
+// ---- Ending the input line ----
+
+TEST(EndInputLine, AfterNumbersDropsTheRestWithoutWaiting) {
+  ScriptedPcConsole pc;
+  pc.type("1 2 3\r4\r");
+  intcon::Io io(pc);
+  EXPECT_EQ(io.read_number(), 1);
+  const int reads = pc.key_reads;
+  io.end_input_line();
+  EXPECT_EQ(pc.key_reads, reads);
+  EXPECT_EQ(io.console().read_pos, io.console().end_pos);  // CR and LF both consumed
+  EXPECT_EQ(io.read_number(), 4);
+}
+
+TEST(EndInputLine, WithNothingLeftWaitsForAWholeLine) {
+  ScriptedPcConsole pc;
+  pc.type("ab\bc d\r5\r");
+  intcon::Io io(pc);
+  io.end_input_line();  // the line is typed, echoed, edited and dropped
+  EXPECT_EQ(pc.bytes, "ab\b \bc d\r\n");
+  EXPECT_EQ(io.read_number(), 5);
+}
+
+TEST(EndInputLine, AfterTheLastNumberOfALineWaitsForTheNext) {
+  // The CR behind the number is still there: only it and its LF go.
+  ScriptedPcConsole pc;
+  pc.type("5\r6\r");
+  intcon::Io io(pc);
+  EXPECT_EQ(io.read_number(), 5);
+  io.end_input_line();
+  EXPECT_EQ(pc.bytes, "5\r\n");
+  EXPECT_EQ(io.read_number(), 6);
+}
+
+// ---- Field widths ----
+
+struct FieldCase {
+  const char* name;
+  std::function<void(intcon::Io&)> write;
+  std::string out;
+};
+
+class Fields : public testing::TestWithParam<FieldCase> {};
+
+TEST_P(Fields, FillThenValueNeverCut) {
+  ScriptedPcConsole pc(Output::stream);
+  {
+    intcon::Io io(pc);
+    GetParam().write(io);
+    io.check_io();
+  }
+  EXPECT_EQ(pc.stream, GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Fields,
+    testing::Values(
+        FieldCase{"number_wider_than_field", [](intcon::Io& io) { io.write_number(123, 2); }, "123"},
+        FieldCase{"negative_in_3", [](intcon::Io& io) { io.write_number(-5, 3); }, " -5"},
+        FieldCase{"hundred_in_4", [](intcon::Io& io) { io.write_number(100, 4); }, " 100"},
+        FieldCase{"width_0", [](intcon::Io& io) { io.write_number(50, 0); }, "50"},
+        FieldCase{"zero", [](intcon::Io& io) { io.write_number(0, 1); }, "0"},
+        FieldCase{"int32_min", [](intcon::Io& io) { io.write_number(INT32_MIN, 0); }, "-2147483648"},
+        FieldCase{"int32_max_in_12", [](intcon::Io& io) { io.write_number(INT32_MAX, 12); },
+                  "  2147483647"},
+        FieldCase{"negative_width", [](intcon::Io& io) { io.write_number(7, -3); }, "7"},
+        FieldCase{"bar_in_2", [](intcon::Io& io) { io.write_char('|', 2); }, " |"},
+        FieldCase{"char_in_0", [](intcon::Io& io) { io.write_char('*', 0); }, "*"},
+        FieldCase{"char_in_4", [](intcon::Io& io) { io.write_char('*', 4); }, "   *"},
+        FieldCase{"text_in_6", [](intcon::Io& io) { io.write_text("abc", 6); }, "   abc"},
+        FieldCase{"text_wider", [](intcon::Io& io) { io.write_text("abcdef", 3); }, "abcdef"},
+        FieldCase{"text_min_width", [](intcon::Io& io) { io.write_text("a", INT16_MIN); }, "a"},
+        FieldCase{"wide_field", [](intcon::Io& io) { io.write_char('x', 300); },
+                  std::string(299, ' ') + "x"},
+        FieldCase{"line_end", [](intcon::Io& io) { io.end_output_line(); }, "\r\n"}),
+    [](const testing::TestParamInfo<FieldCase>& p) { return std::string(p.param.name); });
+
+// ---- Checked statements and the end of the program ----
+
+TEST(CheckIo, FailedCheckWritesTheMessageAndExitsWithTheCode) {
+  ScriptedPcConsole pc(Output::stream);
+  int line = 0;
+  int status = 0;
+  {
+    intcon::Io io(pc);
+    pc.type("12 x1 3\r");
+    status = exit_status([&] {
+      io.write_text("P: ", 0);
+      io.check_io();
+      io.read_number();
+      io.read_number();
+      io.read_number();
+      io.end_input_line();
+      line = __LINE__; io.check_io();
+    });
+  }
+  EXPECT_EQ(status, 106);
+  EXPECT_EQ(pc.stream, "P: 12 x1 3\r\nRuntime error 106 at test_io:" + std::to_string(line) + ".\r\n");
+  EXPECT_EQ(pc.bytes, pc.stream);
+}
+
+TEST(CheckIo, MessageGoesBelowTheEchoedInputOnTheScreen) {
+  ScriptedPcConsole pc;
+  intcon::Io io(pc);
+  pc.type("2 5 z 100\r");
+  int line = 0;
+  const int status = exit_status([&] {
+    io.clear_screen();
+    io.write_text("Podaj:", 0);
+    io.end_output_line();
+    io.check_io();
+    for (int i = 0; i < 4; ++i) io.read_number();
+    io.end_input_line();
+    line = __LINE__; io.check_io();
+  });
+  EXPECT_EQ(status, 106);
+  EXPECT_EQ(pc.model.text(0), "Podaj:");
+  EXPECT_EQ(pc.model.text(1), "2 5 z 100");
+  EXPECT_EQ(pc.model.text(2), "Runtime error 106 at test_io:" + std::to_string(line) + ".");
+  EXPECT_EQ(pc.model.cursor_y, 3);
+  EXPECT_EQ(pc.model.cursor_x, 0);
+}
+
+TEST(CheckIo, PassesWithoutAnErrorAndHeedsTheBreakKey) {
+  for (Output out : {Output::screen, Output::stream}) {
+    ScriptedPcConsole pc(out);
+    pc.break_after_bytes(5).type("keys");
+    int statements = 0;
+    {
+      intcon::Io io(pc);
+      const int status = exit_status([&] {
+        for (;;) {
+          io.write_char('*', 2);  // two bytes a statement
+          io.check_io();
+          ++statements;
+        }
+      });
+      EXPECT_EQ(status, 255);
+    }
+    EXPECT_EQ(statements, 2);  // the third statement passes byte 5 and ends there
+    EXPECT_EQ(pc.bytes, " * * *^C\r\n");
+    EXPECT_EQ(pc.keys_left(), 0u);
+    EXPECT_EQ(platform::break_flag, 0);
+    if (out == Output::stream) {
+      EXPECT_EQ(pc.stream, pc.bytes);
+    }
+  }
+}
+
+TEST(TakeIoError, IsAStatementEndToo) {
+  ScriptedPcConsole pc(Output::stream);
+  pc.type("x\r").break_after_bytes(3);
+  {
+    intcon::Io io(pc);
+    const int status = exit_status([&] {
+      io.read_number();  // echoes "x" CR LF: three bytes
+      io.take_io_error();
+      io.write_text("not reached", 0);
+    });
+    EXPECT_EQ(status, 255);
+  }
+  EXPECT_EQ(pc.stream, "x\r\n^C\r\n");
+}
+
+TEST(EndProgram, AllOutputThenTheStatus) {
+  ScriptedPcConsole pc(Output::stream);
+  int status = 0;
+  {
+    intcon::Io io(pc);
+    status = exit_status([&] {
+      io.write_text("done", 0);
+      io.end_program(0);
+    });
+    EXPECT_EQ(pc.stream, "done");  // on the stream before the end, not only at teardown
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(pc.stream, "done");
+}
+
+TEST(Location, BaseNameWithoutExtensionAndLine) {
+  EXPECT_EQ(intcon::location_text({"/src/intcon/notecombo.cpp", 27}), "notecombo:27");
+  EXPECT_EQ(intcon::location_text({"startri.cpp", 5}), "startri:5");
+  EXPECT_EQ(intcon::location_text({"C:\\src\\startri.cc", 9}), "startri:9");
+}
+
+}  // namespace
