@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 
 #include "intcon/io.hpp"
@@ -33,8 +32,7 @@ inline std::int16_t read_number16(Io& io, bool& refused) {
 // Ends a statement of 16-bit reads, checked: a malformed number ends the
 // program there as check_io does, and so does a refused value, with the same
 // run-time error message and code.
-inline void check_io16(Io& io, bool refused,
-                       std::source_location where = std::source_location::current()) {
+inline void check_io16(Io& io, bool refused, SourceLocation where = SourceLocation::current()) {
   io.check_io(where);
   if (!refused) return;
   const std::string message = "Runtime error " + std::to_string(malformed_number) + " at " +
