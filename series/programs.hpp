@@ -1,5 +1,8 @@
-// The two series programs, each a straight line of steps on a console.
+// The two series programs, each a straight line of steps on a console, and
+// their series loops, which the programs run and the tests look into.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/std_console.hpp"
 
@@ -7,5 +10,31 @@ namespace series {
 
 void pisum(platform::StdConsole& console);
 void harmsum(platform::StdConsole& console);
+
+// The state of pisum's loop when it has ended.
+struct PiSeries {
+  float suma;
+  float el;
+  float i;
+  std::int64_t passes;
+};
+
+// Sums the quarter-pi series in pairs until a pair falls within `eps`.
+PiSeries pi_series(float eps);
+
+// The state of harmsum's loop when it has ended, or would end.
+struct HarmonicSeries {
+  float suma;
+  float el;
+  float i;
+  std::int64_t passes;
+  // False when no term ever falls below `eps` (eps at or below 2^-24), so the
+  // loop taken literally would never end; suma is then the value it settles
+  // on, and el, i and passes are those of the pass where it settled.
+  bool ends;
+};
+
+// Sums the harmonic series up to and including the first term below `eps`.
+HarmonicSeries harmonic_series(float eps);
 
 }  // namespace series
