@@ -1,9 +1,166 @@
-#include <cstdlib>
+// The series programs' console on a POSIX system: standard input and output
+// as they are (a terminal in its normal line mode, a file or a pipe), the
+// screen cleared on the controlling terminal, and one raw key read.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/key_decoder.hpp"
 #include "platform/posix.hpp"
+#include "platform/terminal.hpp"
 
 namespace platform {
 
-std::unique_ptr<StdConsole> open_posix_std_console() { std::abort(); }
+namespace {
+
+constexpr int esc_timeout_ms = 50;  // a lone Esc: no further byte of a sequence within this time
+
+// Standard output when it is not a terminal: a buffer of 512 bytes, written
+// out when full, before the program blocks on input, and at exit (also from
+// std::exit, through atexit).
+struct OutputBuffer {
+  static constexpr std::size_t size = 512;
+  char bytes[size];
+  std::size_t used = 0;
+  bool broken = false;  // a write failed: later output is dropped, never reported
+
+  void flush() {
+    if (used > 0 && !broken) broken = !terminal::write_all(1, bytes, used);
+    used = 0;
+  }
+};
+OutputBuffer output_buffer;
+
+void flush_at_exit() { output_buffer.flush(); }
+
+class PosixStdConsole final : public StdConsole {
+ public:
+  PosixStdConsole() : input_terminal_(isatty(0) == 1), output_terminal_(isatty(1) == 1) {
+    terminal::install_exit_handlers(/*interrupt_ends=*/true);
+    std::atexit(flush_at_exit);  // runs before the terminal is restored
+  }
+
+  bool input_is_terminal() override { return input_terminal_; }
+
+  std::size_t read_input(char* buffer, std::size_t size) override {
+    output_buffer.flush();
+    if (size == 0) return 0;
+    while (true) {
+      ssize_t n = ::read(0, buffer, size);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) return 0;  // an input error ends the input
+    }
+  }
+
+  void write_output(std::string_view text) override {
+    if (output_terminal_) {
+      if (!output_buffer.broken) output_buffer.broken = !terminal::write_all(1, text.data(), text.size());
+      return;
+    }
+    while (!text.empty()) {
+      std::size_t n = std::min(text.size(), OutputBuffer::size - output_buffer.used);
+      std::memcpy(output_buffer.bytes + output_buffer.used, text.data(), n);
+      output_buffer.used += n;
+      text.remove_prefix(n);
+      if (output_buffer.used == OutputBuffer::size) output_buffer.flush();
+    }
+  }
+
+  void clear_screen() override {
+    // The terminal itself, not standard output, which may be redirected.
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;  // no controlling terminal: nothing to clear
+    // Home, then erase the whole display, every row it has, in the colours
+    // currently set.
+    static constexpr char clear[] = "\x1b[H\x1b[2J";
+    terminal::write_all(fd, clear, sizeof clear - 1);
+    ::close(fd);
+  }
+
+  KeyRead wait_key(Key& key) override {
+    output_buffer.flush();
+    if (!input_terminal_) return read_one_byte(key);
+    if (!terminal::enter_raw(0, terminal::Signals::off)) return read_one_byte(key);
+    KeyRead result = read_decoded_key(key);
+    terminal::restore();
+    return result;
+  }
+
+  void report_error(std::string_view line) override {
+    output_buffer.flush();
+    std::string text(line);
+    text += '\n';
+    terminal::write_all(2, text.data(), text.size());
+  }
+
+  [[noreturn]] void exit(int status) override {
+    output_buffer.flush();
+    terminal::restore();
+    std::exit(status);
+  }
+
+ private:
+  // Not a terminal: one byte is the key.
+  static KeyRead read_one_byte(Key& key) {
+    unsigned char byte;
+    while (true) {
+      ssize_t n = ::read(0, &byte, 1);
+      if (n == 1) {
+        key = char_key(byte);
+        return KeyRead::key;
+      }
+      if (n == 0 || errno != EINTR) return KeyRead::ended;
+    }
+  }
+
+  // Raw terminal: bytes one at a time through the decoder until one key is
+  // complete, then the rest of its escape sequence, so none of it is left for
+  // the shell. Later keys typed ahead stay unread.
+  static KeyRead read_decoded_key(Key& key) {
+    KeyDecoder decoder;
+    bool have_key = false;
+    while (!have_key || decoder.mid_sequence()) {
+      KeyDecoder::Step step;
+      struct pollfd p = {0, POLLIN, 0};
+      int ready = ::poll(&p, 1, decoder.mid_sequence() ? esc_timeout_ms : -1);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return KeyRead::ended;
+      }
+      if (ready == 0) {
+        step = decoder.timeout();
+      } else {
+        unsigned char byte;
+        ssize_t n = ::read(0, &byte, 1);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return have_key ? KeyRead::key : KeyRead::ended;
+        step = decoder.feed(byte);
+      }
+      if (!have_key && step.count > 0) {
+        key = step.keys[0];
+        have_key = true;
+      } else if (!have_key && step.ignored) {
+        // A key this console has no code for (an unknown sequence, a
+        // character outside the code page) is still a key press.
+        key = Key{};
+        have_key = true;
+      }
+    }
+    return KeyRead::key;
+  }
+
+  bool input_terminal_;
+  bool output_terminal_;
+};
+
+}  // namespace
+
+std::unique_ptr<StdConsole> open_posix_std_console() { return std::make_unique<PosixStdConsole>(); }
 
 }  // namespace platform

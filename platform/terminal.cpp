@@ -1,0 +1,258 @@
+// Low-level terminal handling: raw mode, restoring the terminal on every way
+// out, and the signal handlers that must do so. Everything a handler touches is
+// plain static data written before the handler is installed (or a
+// sig_atomic_t), and handlers only call async-signal-safe functions.
+#include "platform/terminal.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/break_flag.hpp"
+
+namespace platform::terminal {
+
+namespace {
+
+// ---- State shared with the signal handlers ----
+
+int raw_fd = -1;
+struct termios saved_settings;  // as found at start; put back on every way out
+struct termios raw_settings;    // what enter_raw() set; put back on resume
+volatile std::sig_atomic_t raw_active = 0;
+
+int leave_fd = -1;
+char leave_bytes[64];
+std::size_t leave_length = 0;
+volatile std::sig_atomic_t leave_active = 0;
+
+int wake_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t repaint_requested = 0;
+
+bool exit_handlers_installed = false;
+
+void wake() {
+  if (wake_pipe[1] >= 0) {
+    char byte = 0;
+    ssize_t ignored = ::write(wake_pipe[1], &byte, 1);  // full pipe: a wake is already pending
+    static_cast<void>(ignored);
+  }
+}
+
+// The one way back to the terminal's own settings. Async-signal-safe.
+void restore_now() {
+  if (leave_active && leave_fd >= 0) {
+    // Raw write, not write_all: a handler may not loop on a terminal that
+    // stopped reading.
+    ssize_t ignored = ::write(leave_fd, leave_bytes, leave_length);
+    static_cast<void>(ignored);
+  }
+  if (raw_active) tcsetattr(raw_fd, TCSANOW, &saved_settings);
+}
+
+void set_handler(int sig, void (*handler)(int), int flags) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, nullptr);
+}
+
+// Installs handler unless the signal was ignored when the program started
+// (a shell without job control starts background jobs that way).
+void take_over(int sig, void (*handler)(int), int flags) {
+  struct sigaction old {};
+  if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+  set_handler(sig, handler, flags);
+}
+
+// Dies by `sig` with its default action, so the parent sees the right status.
+void die_by(int sig) {
+  set_handler(sig, SIG_DFL, 0);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);  // only if the default action did not end us
+}
+
+// ---- Handlers ----
+
+void on_fatal(int sig) {
+  restore_now();
+  die_by(sig);
+}
+
+void on_stop(int) {
+  int saved_errno = errno;
+  restore_now();  // the shell gets its terminal back while we are stopped
+  set_handler(SIGTSTP, SIG_DFL, 0);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);
+  // Resumed (SIGCONT has run its handler too).
+  set_handler(SIGTSTP, on_stop, SA_RESTART);
+  errno = saved_errno;
+}
+
+void on_continue(int) {
+  int saved_errno = errno;
+  if (raw_active) tcsetattr(raw_fd, TCSANOW, &raw_settings);
+  repaint_requested = 1;
+  wake();
+  errno = saved_errno;
+}
+
+void on_interrupt(int) {
+  int saved_errno = errno;
+  break_flag = 1;
+  wake();
+  errno = saved_errno;
+}
+
+void on_resize(int) {
+  int saved_errno = errno;
+  repaint_requested = 1;
+  wake();
+  errno = saved_errno;
+}
+
+void at_exit() { restore(); }
+
+}  // namespace
+
+bool enter_raw(int fd, Signals signals) {
+  struct termios current;
+  if (tcgetattr(fd, &current) != 0) return false;
+  if (!raw_active) {
+    saved_settings = current;
+    raw_fd = fd;
+  }
+  struct termios raw = saved_settings;
+  // Input: Enter arrives as CR (ICRNL off; the decoder takes CR and LF alike),
+  // Ctrl-S and Ctrl-Q are keys, not flow control (IXON off), a break condition
+  // raises no signal (BRKINT off), and all eight bits of each byte arrive for
+  // UTF-8 (ISTRIP, INPCK off).
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+  // Eight-bit characters.
+  raw.c_cflag |= CS8;
+  // Output processing stays as it was: the view addresses every cell and never
+  // sends a line end, and stderr keeps its proper line ends.
+  // Local: no echo (ECHO), keys one by one instead of lines (ICANON), Ctrl-V
+  // and Ctrl-O are keys (IEXTEN).
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+  if (signals == Signals::keep) {
+    // The interrupt, quit and suspend keys raise their signals, and the
+    // terminal must not throw away its queues when they do (NOFLSH): output
+    // already written is what the view's shadow believes is on the screen.
+    raw.c_lflag |= ISIG | NOFLSH;
+  } else {
+    raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);  // Ctrl-C is the key 3
+  }
+  // read() returns as soon as one byte is there; timeouts come from poll().
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  raw_settings = raw;
+  raw_active = 1;  // before tcsetattr: a signal right after it must restore
+  // TCSANOW, not TCSAFLUSH: keys typed ahead must still be read.
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+    raw_active = 0;
+    return false;
+  }
+  return true;
+}
+
+void restore() {
+  if (leave_active && leave_fd >= 0) write_all(leave_fd, leave_bytes, leave_length);
+  leave_active = 0;
+  if (raw_active) {
+    // TCSADRAIN: what was written is shown before the terminal changes back.
+    tcsetattr(raw_fd, TCSADRAIN, &saved_settings);
+    raw_active = 0;
+  }
+}
+
+void set_leave_sequence(int fd, std::string_view bytes) {
+  leave_active = 0;
+  leave_length = std::min(bytes.size(), sizeof leave_bytes - 1);
+  std::memcpy(leave_bytes, bytes.data(), leave_length);
+  leave_fd = fd;
+  leave_active = 1;
+}
+
+void install_exit_handlers(bool interrupt_ends) {
+  if (exit_handlers_installed) return;
+  exit_handlers_installed = true;
+  std::atexit(at_exit);
+  set_handler(SIGPIPE, SIG_IGN, 0);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) take_over(sig, on_fatal, 0);
+  if (interrupt_ends) take_over(SIGINT, on_fatal, 0);
+  take_over(SIGTSTP, on_stop, SA_RESTART);
+  set_handler(SIGCONT, on_continue, SA_RESTART);
+}
+
+void install_break_handler() {
+  if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    wake_pipe[0] = wake_pipe[1] = -1;
+  }
+  // No SA_RESTART: a blocking read or poll returns at once with EINTR.
+  take_over(SIGINT, on_interrupt, 0);
+  set_handler(SIGWINCH, on_resize, SA_RESTART);
+}
+
+int wake_fd() { return wake_pipe[0]; }
+
+void drain_wake() {
+  char buffer[64];
+  while (wake_pipe[0] >= 0 && ::read(wake_pipe[0], buffer, sizeof buffer) > 0) {
+  }
+}
+
+bool take_repaint_request() {
+  if (!repaint_requested) return false;
+  repaint_requested = 0;
+  return true;
+}
+
+bool write_all(int fd, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    ssize_t n = ::write(fd, bytes, count);
+    if (n > 0) {
+      bytes += n;
+      count -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Someone made the shared file description non-blocking: wait for room.
+      struct pollfd p = {fd, POLLOUT, 0};
+      int ready = poll(&p, 1, 1000);
+      if (ready == 0 || (ready < 0 && errno != EINTR)) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::chrono::milliseconds coarse_now() {
+  struct timespec ts;
+#ifdef CLOCK_MONOTONIC_COARSE
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+#else
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+#endif
+  return std::chrono::milliseconds(static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000);
+}
+
+}  // namespace platform::terminal

@@ -1,0 +1,63 @@
+// The controlling terminal's settings and the signals that concern them.
+//
+// One process has one terminal, so this is a single piece of process-wide
+// state: the settings found at start (saved once), the raw settings in use,
+// and a "leave" sequence that undoes what the view did to the display (colours,
+// a hidden cursor). Every way out of the program (return from main, std::exit,
+// SIGTERM, SIGHUP, SIGQUIT, the suspend key) goes through restore(), which is
+// async-signal-safe: it only calls write() and tcsetattr() on saved copies.
+#pragma once
+
+#include <chrono>
+#include <string_view>
+
+namespace platform::terminal {
+
+enum class Signals {
+  keep,  // the interrupt, quit and suspend keys still raise their signals
+  off,   // they arrive as the ordinary keys 3, 28 and 26
+};
+
+// Puts terminal `fd` into raw mode (no echo, no line editing, byte by byte),
+// saving its settings first. Returns false if fd is not a terminal.
+bool enter_raw(int fd, Signals signals);
+
+// Puts the saved settings back and writes the leave sequence, if raw mode or
+// a view is active; afterwards neither is. Safe to call any number of times.
+void restore();
+
+// The bytes written to `fd` when the terminal is restored (at most 63; longer
+// input is cut). Set once when a view starts drawing on fd.
+void set_leave_sequence(int fd, std::string_view bytes);
+
+// Installs the handlers that restore the terminal on every way out: atexit,
+// SIGTERM, SIGHUP and SIGQUIT (restore, then die by the same signal), SIGTSTP
+// (restore, stop, re-enter raw mode on SIGCONT) and SIGCONT. With
+// `interrupt_ends`, SIGINT is handled like SIGTERM (for programs that do not
+// handle the interrupt key themselves); otherwise see install_break_handler.
+// Ignores SIGPIPE: a write error is an error code, never the end of the program.
+// Signals that were ignored when the program started stay ignored.
+void install_exit_handlers(bool interrupt_ends);
+
+// SIGINT sets platform::break_flag and wakes wake_fd(); installed without
+// SA_RESTART. Also SIGWINCH, which asks for a repaint.
+void install_break_handler();
+
+// A descriptor that becomes readable whenever a handled signal arrives, for
+// poll() next to the keyboard. -1 until install_break_handler().
+int wake_fd();
+// Empties wake_fd() after poll() reported it readable.
+void drain_wake();
+
+// True once after the terminal's contents may have changed behind the view's
+// back: a resize (SIGWINCH) or a resume from a suspension (SIGCONT).
+bool take_repaint_request();
+
+// Writes all of `bytes` to fd, retrying after EINTR, partial writes and
+// EAGAIN. Returns false on any other error (the caller ignores output errors).
+bool write_all(int fd, const char* bytes, std::size_t count);
+
+// Milliseconds on a monotonic clock, cheap to read (coarse where available).
+std::chrono::milliseconds coarse_now();
+
+}  // namespace platform::terminal

@@ -1,0 +1,77 @@
+// The terminal as a view of the screen model.
+//
+// The view paints the model's cells onto the terminal's normal screen with
+// cursor addressing, so the terminal's own wrap and scroll rules never come
+// into play and the output stays on the screen after the program ends. It
+// keeps a shadow of what the terminal shows and sends only the differences.
+// It only builds bytes; writing them is the console's business, so frames can
+// be checked against any terminal size without a terminal.
+//
+// Which model lines are shown: all 25 at the top left of a terminal that has
+// them; on a shorter terminal (the common 80x24) the lines that keep the
+// cursor's line and those above it in view. Columns past the terminal's width
+// are clipped. Nothing is ever written past the last row or column.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/text_screen.hpp"
+
+namespace platform {
+
+enum class Charset { utf8, ascii };
+
+// The character set the user's locale says the terminal uses: UTF-8 when the
+// first of LC_ALL, LC_CTYPE, LANG that is set names it, otherwise ASCII.
+Charset charset_from_environment();
+
+struct TerminalSize {
+  int columns = 80;
+  int lines = 24;
+  bool operator==(const TerminalSize&) const = default;
+};
+
+class TerminalView {
+ public:
+  explicit TerminalView(Charset charset) : charset_(charset) {}
+
+  // Appends to `frame` what brings the terminal, of `size`, from what this
+  // view drew last to showing `model`, with the cursor where the model's is.
+  // Appends nothing when the terminal already shows it.
+  void draw(const TextScreen& model, TerminalSize size, std::string& frame);
+
+  // The terminal's contents are unknown (at start, after a resize or a resume
+  // from a suspension): the next draw clears it and paints every cell.
+  void invalidate() { shadow_valid_ = false; }
+
+  // The bell sounds with the next frame (once, however often it was rung).
+  void ring_bell() { bell_pending_ = true; }
+
+  // Appends what hands the terminal back to the shell after the last frame:
+  // the cursor at the model's cursor, or below the model's content when there
+  // is some below it, and the terminal's default colours.
+  void leave(const TextScreen& model, std::string& frame);
+
+  // What undoes anything a frame cut short may leave set (colours, a hidden
+  // cursor); safe to write at any moment.
+  static std::string_view reset_sequence() { return "\x1b[0m\x1b[?25h"; }
+
+ private:
+  int first_model_line(const TextScreen& model, TerminalSize size) const;
+  void move_to(int row, int column, std::string& frame);
+  void set_attribute(std::uint8_t attr, std::string& frame);
+  void put_glyph(std::uint8_t ch, std::string& frame);
+
+  Charset charset_;
+  Cell shadow_[TextScreen::lines][TextScreen::columns];
+  bool shadow_valid_ = false;
+  TerminalSize size_;
+  // The terminal's cursor and colours as the frames left them; -1: unknown.
+  int row_ = -1, column_ = -1;
+  int attr_ = -1;
+  bool bell_pending_ = false;
+};
+
+}  // namespace platform
