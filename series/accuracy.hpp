@@ -12,20 +12,25 @@
 namespace series {
 
 // Runs the dialogue until an accuracy within [lower_bound, 1] is typed and
-// yields it. When the input ends before that, reports it on standard error and
-// ends the program with status 1.
-float read_accuracy(platform::StdConsole& console, StdinReader& input, float lower_bound);
+// yields it. When the input ends before that, reports it on standard error
+// (prefixed with `program` when one is given) and ends the program with
+// status 1.
+float read_accuracy(platform::StdConsole& console, StdinReader& input, float lower_bound,
+                    std::string_view program = {});
 
 // Reads one number: 1 and the value in `value` when a number was read, 0 when
-// the text does not begin with one, -1 when the input ended first.
+// the text does not begin with one, -1 when the input ended first. The
+// character that ended the number (or showed there was none) is handed back.
 std::int16_t read_float(StdinReader& input, float& value);
 
 // Drops what is pending of the current line.
 void discard_pending_input(StdinReader& input);
 
-// The value of a decimal number given by its significant digits (no leading
-// zeros, at most 18) and the power of ten that multiplies them: the exact
-// value rounded once to the extended format, then to a 32-bit float.
+// The value of a decimal number given by its decimal digits and the power of
+// ten that multiplies them: leading zeros are skipped and only the first 18
+// significant digits count (the rest are dropped, their places still counted);
+// the exact value is rounded once to the extended format, then to a 32-bit
+// float. All-zero digits give a zero of the given sign.
 float decimal_to_float(bool negative, std::string_view digits, std::int64_t power_of_ten);
 
 }  // namespace series
