@@ -1,0 +1,179 @@
+// harmsum on the scripted console: the line written for each accuracy, the
+// passes of its loop, and agreement with the series taken literally, also
+// where harmsum stops early because its sum has settled.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/key.hpp"
+#include "platform/scripted.hpp"
+#include "series/extended.hpp"
+#include "series/frame.hpp"
+#include "series/programs.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define UNDER_SANITIZER 1
+#endif
+#endif
+
+namespace {
+
+using platform::ScriptedStdConsole;
+using series::Extended;
+
+const std::string prompt = "Podaj dokladnosc: ";
+
+std::string run_typed(const std::string& typed) {
+  ScriptedStdConsole console(typed + "\n", /*terminal=*/false);
+  EXPECT_EQ(platform::run_scripted<platform::StdConsole>(series::harmsum, console), 0);
+  EXPECT_EQ(console.errors, "");
+  return console.output;
+}
+
+struct HarmCase {
+  const char* typed;
+  std::int64_t passes;
+  float i;
+  const char* line;
+};
+
+void PrintTo(const HarmCase& c, std::ostream* os) { *os << c.typed; }
+
+class HarmsumAccuracy : public testing::TestWithParam<HarmCase> {};
+
+TEST_P(HarmsumAccuracy, WritesTheSumUpToTheFirstTermBelowTheAccuracy) {
+  const HarmCase& c = GetParam();
+  ScriptedStdConsole console(std::string(c.typed) + "\n", /*terminal=*/true);
+  console.press(platform::char_key(3));  // Ctrl-C at the wait is an ordinary key
+  EXPECT_EQ(platform::run_scripted<platform::StdConsole>(series::harmsum, console), 0);
+  EXPECT_EQ(console.transcript, "[clear]" + prompt + "[read]" + c.line + "[key]");
+
+  const series::HarmonicSeries s = series::harmonic_series(std::strtof(c.typed, nullptr));
+  EXPECT_TRUE(s.ends);
+  EXPECT_EQ(s.passes, c.passes);
+  EXPECT_EQ(s.i, c.i);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HarmsumAccuracy,
+    testing::Values(
+        HarmCase{"1", 2, 3, "Suma 1.500000 z dokladnoscia 1.000000"},
+        HarmCase{"0.5", 3, 4, "Suma 1.833333 z dokladnoscia 0.500000"},
+        // The term 1/10 equals the stored accuracy, so 1/11 is added too
+        // (10 terms and 2.928968 if el were held wider than eps).
+        HarmCase{"0.1", 11, 12, "Suma 3.019877 z dokladnoscia 0.100000"},
+        HarmCase{"0.01", 101, 102, "Suma 5.197279 z dokladnoscia 0.010000"},
+        HarmCase{"0.001", 1001, 1002, "Suma 7.486477 z dokladnoscia 0.001000"},
+        HarmCase{"0.0001", 10001, 10002, "Suma 9.787713 z dokladnoscia 0.000100"},
+        HarmCase{"0.00001", 100001, 100002, "Suma 12.090860 z dokladnoscia 0.000010"},
+        HarmCase{"0.000001", 1000001, 1000002, "Suma 14.357359 z dokladnoscia 0.000001"},
+        HarmCase{"0.0000001", 10000001, 10000002, "Suma 15.403683 z dokladnoscia 0.000000"},
+        HarmCase{"0.00000006", 16666669, 16666670, "Suma 15.403683 z dokladnoscia 0.000000"},
+        // The smallest accuracy that ends the loop: every pass up to i = 2^24,
+        // where i stops growing.
+        HarmCase{"0.00000005960465", 16777216, 16777216, "Suma 15.403683 z dokladnoscia 0.000000"},
+        HarmCase{"0.25", 5, 6, "Suma 2.283334 z dokladnoscia 0.250000"},
+        HarmCase{"0.0078125", 129, 130, "Suma 5.440899 z dokladnoscia 0.007812"},
+        HarmCase{"0.9999999", 2, 3, "Suma 1.500000 z dokladnoscia 1.000000"}));
+
+// Accuracies that no term ever falls below: the literal loop would run for
+// ever; harmsum writes the sum it has settled on.
+TEST(HarmsumNeverEndingLoop, WritesTheSettledSum) {
+  for (const char* typed : {"0", "-0", "1e-40", "1e-50", "0,5", "0.000000059604644775390625"}) {
+    SCOPED_TRACE(typed);
+    EXPECT_EQ(run_typed(typed), prompt + "Suma 15.403683 z dokladnoscia 0.000000");
+  }
+  for (float eps : {0.0f, -0.0f, 1e-40f, std::ldexp(1.0f, -24)}) {
+    const series::HarmonicSeries s = series::harmonic_series(eps);
+    EXPECT_FALSE(s.ends) << eps;
+    EXPECT_EQ(s.suma, std::bit_cast<float>(0x4176757Cu));  // 15.403682708740234375
+  }
+}
+
+// The series exactly as stated, with no early stop.
+series::HarmonicSeries literal_harmonic_series(float eps) {
+  auto x = [](float v) { return Extended::from_float(v); };
+  float suma = 0.0f;
+  float el = 1.0f;
+  float i = 1.0f;
+  std::int64_t passes = 0;
+  while (x(el) >= x(eps)) {
+    el = (x(1.0f) / x(i)).to_float();
+    suma = (x(el) + x(suma)).to_float();
+    i = (x(1.0f) + x(i)).to_float();
+    ++passes;
+  }
+  return {suma, el, i, passes, true};
+}
+
+std::vector<float> sample_accuracies() {
+  // Where the sum settles (term 2^-21) and the loop's last possible end
+  // (just above 2^-24), then accuracies spread log-uniformly over the range
+  // where the literal loop ends.
+#ifdef UNDER_SANITIZER
+  const double smallest = 1e-4;  // keeps the literal loops short
+  std::vector<float> eps;
+#else
+  const double smallest = std::ldexp(1.0, -24);
+  const float settle = std::ldexp(1.0f, -21);
+  std::vector<float> eps{settle, std::nextafter(settle, 1.0f), std::nextafter(settle, 0.0f),
+                         std::nextafter(std::ldexp(1.0f, -24), 1.0f)};
+#endif
+  std::mt19937_64 random(20261222);
+  std::uniform_real_distribution<double> exponent(std::log(smallest), 0.0);
+  for (int n = 0; n < 30; ++n) {
+    float e = static_cast<float>(std::exp(exponent(random)));
+    if (e <= std::ldexp(1.0f, -24)) e = std::nextafter(std::ldexp(1.0f, -24), 1.0f);
+    eps.push_back(e);
+  }
+  for (float e : {1.0f, 0.9999999f, 0.5f, 0.25f, 0.1f, 0.01f, 0.0078125f, 0.001f, 0.0001f}) eps.push_back(e);
+#ifndef UNDER_SANITIZER
+  for (float e : {0.00001f, 0.000001f, 0.0000001f, 0.00000006f}) eps.push_back(e);
+#endif
+  return eps;
+}
+
+TEST(HarmsumAgainstLiteralLoop, SameLineAndSameEndStateWhereverTheLoopEnds) {
+  for (float eps : sample_accuracies()) {
+    char typed[40];
+    std::snprintf(typed, sizeof typed, "%.17g", static_cast<double>(eps));
+    SCOPED_TRACE(typed);
+    const series::HarmonicSeries literal = literal_harmonic_series(eps);
+    const series::HarmonicSeries s = series::harmonic_series(eps);
+    EXPECT_TRUE(s.ends);
+    EXPECT_EQ(s.suma, literal.suma);
+    EXPECT_EQ(s.el, literal.el);
+    EXPECT_EQ(s.i, literal.i);
+    EXPECT_EQ(s.passes, literal.passes);
+    EXPECT_EQ(run_typed(typed), prompt + "Suma " + series::six_decimals(literal.suma) + " z dokladnoscia " +
+                                    series::six_decimals(eps));
+  }
+}
+
+TEST(HarmsumPiped, RejectedAnswersPromptAgainAndTheKeyIsOneByte) {
+  ScriptedStdConsole console("1.5\n-0.5\n\r\n0.5\nq", /*terminal=*/false);
+  EXPECT_EQ(platform::run_scripted<platform::StdConsole>(series::harmsum, console), 0);
+  EXPECT_EQ(console.output, prompt + prompt + prompt + "Suma 1.833333 z dokladnoscia 0.500000");
+  EXPECT_EQ(console.clears, 1);
+  EXPECT_EQ(console.key_waits, 0);
+}
+
+TEST(HarmsumPiped, InputEndingBeforeAnAccuracyEndsWithStatusOne) {
+  ScriptedStdConsole console("2\n+INF\n", /*terminal=*/false);
+  EXPECT_EQ(platform::run_scripted<platform::StdConsole>(series::harmsum, console), 1);
+  EXPECT_EQ(console.output, prompt + prompt + prompt);
+  EXPECT_NE(console.errors, "");
+}
+
+}  // namespace
