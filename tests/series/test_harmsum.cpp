@@ -173,7 +173,7 @@ TEST(HarmsumPiped, InputEndingBeforeAnAccuracyEndsWithStatusOne) {
   ScriptedStdConsole console("2\n+INF\n", /*terminal=*/false);
   EXPECT_EQ(platform::run_scripted<platform::StdConsole>(series::harmsum, console), 1);
   EXPECT_EQ(console.output, prompt + prompt + prompt);
-  EXPECT_NE(console.errors, "");
+  EXPECT_EQ(console.errors.rfind("harmsum: ", 0), 0u) << console.errors;
 }
 
 }  // namespace

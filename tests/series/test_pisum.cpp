@@ -99,7 +99,7 @@ TEST(PisumPiped, InputEndingBeforeAnAccuracyEndsWithStatusOne) {
     SCOPED_TRACE(input);
     ScriptedStdConsole console(input, /*terminal=*/false);
     EXPECT_EQ(platform::run_scripted<platform::StdConsole>(series::pisum, console), 1);
-    EXPECT_NE(console.errors, "");
+    EXPECT_EQ(console.errors.rfind("pisum: ", 0), 0u) << console.errors;
     EXPECT_EQ(console.output.find("Suma"), std::string::npos);
     EXPECT_EQ(console.key_waits, 0);
   }
