@@ -1,0 +1,207 @@
+// The key decoder against byte sequences real terminals send: characters,
+// UTF-8, the cursor and function keys in their CSI/SS3 forms with modifiers,
+// Alt with a key, a lone Esc told by timeout, and sequences nobody knows.
+#include "platform/key_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// An input script: pieces of bytes; kPause between them means no byte came
+// within the Esc timeout (the decoder's timeout() is called if it waits).
+const std::string kPause = "<pause>";
+
+struct Decoded {
+  std::vector<Key> keys;
+  int ignored = 0;
+};
+
+Decoded decode(const std::vector<std::string>& pieces) {
+  KeyDecoder d;
+  Decoded out;
+  auto take = [&](const KeyDecoder::Step& s) {
+    for (int i = 0; i < s.count; ++i) out.keys.push_back(s.keys[i]);
+    out.ignored += s.ignored ? 1 : 0;
+  };
+  for (const auto& piece : pieces) {
+    if (piece == kPause) {
+      if (d.mid_sequence()) take(d.timeout());
+      continue;
+    }
+    for (char c : piece) take(d.feed(static_cast<std::uint8_t>(c)));
+  }
+  if (d.mid_sequence()) take(d.timeout());  // the end of input waits as long as needed
+  return out;
+}
+
+std::string show(const std::vector<Key>& keys) {
+  std::string s;
+  char buf[16];
+  for (Key k : keys) {
+    std::snprintf(buf, sizeof buf, "(%u,%u)", k.code, k.second);
+    s += buf;
+  }
+  return s;
+}
+
+constexpr Key ch(int c) { return char_key(static_cast<std::uint8_t>(c)); }
+constexpr Key ext(int s) { return extended_key(static_cast<std::uint8_t>(s)); }
+
+struct Case {
+  const char* what;
+  std::vector<std::string> input;
+  std::vector<Key> keys;
+};
+
+class KeyDecoderTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(KeyDecoderTable, Decodes) {
+  const Case& c = GetParam();
+  EXPECT_EQ(show(decode(c.input).keys), show(c.keys)) << c.what;
+}
+
+const Case kCases[] = {
+    // Characters.
+    {"ASCII as is", {"a1 ~"}, {ch('a'), ch('1'), ch(' '), ch('~')}},
+    {"CR is Enter", {"\r"}, {ch(13)}},
+    {"LF is Enter too", {"\n"}, {ch(13)}},
+    {"DEL is Backspace", {"\x7f"}, {ch(8)}},
+    {"BS is Backspace", {"\b"}, {ch(8)}},
+    {"Ctrl keys are their codes", {"\x01\x03\x13\x1a\t"}, {ch(1), ch(3), ch(19), ch(26), ch(9)}},
+    {"NUL is the PC's Ctrl-@", {std::string(1, '\0')}, {ext(0x03)}},
+
+    // UTF-8.
+    {"Polish lower-case letters", {"ąćęłńóśźż"},
+     {ch(0xA5), ch(0x86), ch(0xA9), ch(0x88), ch(0xE4), ch(0xA2), ch(0x98), ch(0xAB), ch(0xBE)}},
+    {"Polish capitals", {"ĄĆĘŁŃÓŚŹŻ"},
+     {ch(0xA4), ch(0x8F), ch(0xA8), ch(0x9D), ch(0xE3), ch(0xE0), ch(0x97), ch(0x8D), ch(0xBD)}},
+    {"a letter split across reads", {"\xc4", "\x85"}, {ch(0xA5)}},
+    {"characters outside the code page are dropped", {"a€😀b"}, {ch('a'), ch('b')}},
+    {"stray continuation and invalid lead bytes", {"\x80\xbf\xc0\xc1\xf5\xff" "a"}, {ch('a')}},
+    {"overlong form of a slash", {"\xc0\xaf" "\xe0\x80\xaf" "x"}, {ch('x')}},
+    {"encoded surrogate", {"\xed\xa0\x80" "x"}, {ch('x')}},
+    {"beyond U+10FFFF", {"\xf4\x90\x80\x80" "x"}, {ch('x')}},
+    {"character cut short by ASCII keeps the ASCII", {"\xc4" "a"}, {ch('a')}},
+    {"UTF-8 C1 control is no key", {"\xc2\x9b" "A"}, {ch('A')}},
+
+    // Lone Esc and Alt.
+    {"lone Esc by timeout", {"\x1b", kPause}, {ch(27)}},
+    {"Esc, pause, then [A are characters", {"\x1b", kPause, "[A"}, {ch(27), ch('['), ch('A')}},
+    {"Esc Esc", {"\x1b\x1b", kPause}, {ch(27), ch(27)}},
+    {"Esc then Ctrl-C", {"\x1b\x03"}, {ch(27), ch(3)}},
+    {"Esc then a Polish letter", {"\x1bą"}, {ch(27), ch(0xA5)}},
+    {"Alt letters", {"\x1b" "a", "\x1b" "q", "\x1b" "m", "\x1b" "Z"}, {ext(0x1E), ext(0x10), ext(0x32), ext(0x2C)}},
+    {"Alt digits", {"\x1b" "1", "\x1b" "9", "\x1b" "0", "\x1b" "!"}, {ext(0x78), ext(0x80), ext(0x81), ext(0x78)}},
+    {"Alt punctuation", {"\x1b-", "\x1b=", "\x1b;", "\x1b/", "\x1b{"}, {ext(0x82), ext(0x83), ext(0x27), ext(0x35), ext(0x1A)}},
+    {"Alt-Backspace, Alt-Enter, Alt-Tab", {"\x1b\x7f", "\x1b\r", "\x1b\t"}, {ext(0x0E), ext(0x1C), ext(0xA5)}},
+    {"Alt-[ by timeout", {"\x1b[", kPause}, {ext(0x1A)}},
+    {"Alt-O by timeout", {"\x1bO", kPause}, {ext(0x18)}},
+
+    // Cursor and editing keys, xterm CSI and SS3.
+    {"arrows CSI", {"\x1b[A\x1b[B\x1b[C\x1b[D"}, {ext(0x48), ext(0x50), ext(0x4D), ext(0x4B)}},
+    {"arrows SS3 (application mode)", {"\x1bOA\x1bOB\x1bOC\x1bOD"}, {ext(0x48), ext(0x50), ext(0x4D), ext(0x4B)}},
+    {"Home End CSI and SS3", {"\x1b[H\x1b[F\x1bOH\x1bOF"}, {ext(0x47), ext(0x4F), ext(0x47), ext(0x4F)}},
+    {"VT220 editing keys", {"\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~"},
+     {ext(0x47), ext(0x52), ext(0x53), ext(0x4F), ext(0x49), ext(0x51)}},
+    {"rxvt Home End", {"\x1b[7~\x1b[8~"}, {ext(0x47), ext(0x4F)}},
+    {"a sequence split across reads", {"\x1b", "[", "1;", "5", "C"}, {ext(0x74)}},
+    {"Ctrl arrows", {"\x1b[1;5A\x1b[1;5B\x1b[1;5C\x1b[1;5D"}, {ext(0x8D), ext(0x91), ext(0x74), ext(0x73)}},
+    {"Alt arrows", {"\x1b[1;3A\x1b[1;3D"}, {ext(0x98), ext(0x9B)}},
+    {"Shift arrows are arrows", {"\x1b[1;2A\x1b[1;2C"}, {ext(0x48), ext(0x4D)}},
+    {"Ctrl-Alt prefers Alt", {"\x1b[1;7C"}, {ext(0x9D)}},
+    {"modified editing keys", {"\x1b[3;5~\x1b[5;5~\x1b[2;3~\x1b[6;2~"}, {ext(0x93), ext(0x84), ext(0xA2), ext(0x51)}},
+    {"Ctrl Home End", {"\x1b[1;5H\x1b[1;5F"}, {ext(0x77), ext(0x75)}},
+    {"SS3 with a modifier", {"\x1bO5A\x1bO2P"}, {ext(0x8D), ext(0x54)}},
+    {"Shift-Tab", {"\x1b[Z"}, {ext(0x0F)}},
+    {"rxvt Shift and Ctrl arrows", {"\x1b[a\x1bOd"}, {ext(0x48), ext(0x73)}},
+    {"rxvt Ctrl and Shift editing keys", {"\x1b[3^\x1b[5$\x1b[2@"}, {ext(0x93), ext(0x49), ext(0x92)}},
+    {"keypad in application mode", {"\x1bOM\x1bOp\x1bOy\x1bOk"}, {ch(13), ch('0'), ch('9'), ch('+')}},
+
+    // Function keys.
+    {"F1-F4 SS3", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, {ext(0x3B), ext(0x3C), ext(0x3D), ext(0x3E)}},
+    {"F1-F4 VT220 numbers", {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~"}, {ext(0x3B), ext(0x3C), ext(0x3D), ext(0x3E)}},
+    {"F5-F12", {"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~"},
+     {ext(0x3F), ext(0x40), ext(0x41), ext(0x42), ext(0x43), ext(0x44), ext(0x85), ext(0x86)}},
+    {"Linux console F1-F5", {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"}, {ext(0x3B), ext(0x3C), ext(0x3D), ext(0x3E), ext(0x3F)}},
+    {"Shift, Ctrl, Alt F1 (xterm)", {"\x1b[1;2P\x1b[1;5P\x1b[1;3P"}, {ext(0x54), ext(0x5E), ext(0x68)}},
+    {"Shift, Ctrl, Alt F12", {"\x1b[24;2~\x1b[24;5~\x1b[24;3~"}, {ext(0x88), ext(0x8A), ext(0x8C)}},
+    {"Ctrl F10, Alt F5", {"\x1b[21;5~\x1b[15;3~"}, {ext(0x67), ext(0x6C)}},
+    {"rxvt Shift-F3 and Shift-F10", {"\x1b[25~\x1b[34~"}, {ext(0x56), ext(0x5D)}},
+    {"rxvt Ctrl-F1", {"\x1b[11^"}, {ext(0x5E)}},
+
+    // Unknown and malformed sequences: swallowed whole.
+    {"unknown final", {"\x1b[1;5Xa"}, {ch('a')}},
+    {"unknown number", {"\x1b[99~a"}, {ch('a')}},
+    {"SGR mouse report", {"\x1b[<0;12;5Ma"}, {ch('a')}},
+    {"focus events", {"\x1b[I\x1b[Oa"}, {ch('a')}},
+    {"bracketed paste markers", {"\x1b[200~x\x1b[201~"}, {ch('x')}},
+    {"modifyOtherKeys form", {"\x1b[27;5;9~a"}, {ch('a')}},
+    {"kitty protocol form", {"\x1b[97;5ua"}, {ch('a')}},
+    {"intermediate byte", {"\x1b[1 qa"}, {ch('a')}},
+    {"huge parameters", {"\x1b[99999999999999999999;99999999999999A" "a"}, {ch('a')}},
+    {"many parameters", {"\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1Aa"}, {ch('a')}},
+    {"sequence cut by Esc starts the next", {"\x1b[1;\x1b[B"}, {ext(0x50)}},
+    {"sequence cut by Enter keeps the Enter", {"\x1b[1\r"}, {ch(13)}},
+    {"sequence cut by a timeout", {"\x1b[1;5", kPause, "a"}, {ch('a')}},
+    {"DEL inside a sequence is ignored", {"\x1b[\x7f" "A"}, {ext(0x48)}},
+    {"unknown SS3 final", {"\x1bO~a"}, {ch('a')}},
+    {"unknown Linux console key", {"\x1b[[Za"}, {ch('a')}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Terminals, KeyDecoderTable, ::testing::ValuesIn(kCases));
+
+TEST(KeyDecoder, WaitsForTimeOnlyWhileASequenceIsOpen) {
+  KeyDecoder d;
+  EXPECT_FALSE(d.mid_sequence());
+  d.feed(0x1b);
+  EXPECT_TRUE(d.mid_sequence());
+  d.feed('[');
+  d.feed('1');
+  EXPECT_TRUE(d.mid_sequence());
+  auto s = d.feed('~');
+  EXPECT_FALSE(d.mid_sequence());
+  ASSERT_EQ(s.count, 1);
+  EXPECT_EQ(s.keys[0], ext(0x47));
+  // A half-received UTF-8 character waits for its next byte, not for time.
+  d.feed(0xc4);
+  EXPECT_FALSE(d.mid_sequence());
+  EXPECT_EQ(d.timeout().count, 0);
+  s = d.feed(0x85);
+  ASSERT_EQ(s.count, 1);
+  EXPECT_EQ(s.keys[0], ch(0xA5));
+}
+
+TEST(KeyDecoder, ReportsDroppedInputAsIgnored) {
+  // A key press that yields no key (the series' key wait still ends on it).
+  EXPECT_EQ(decode({"\x1b[99~"}).ignored, 1);
+  EXPECT_EQ(decode({"€"}).ignored, 1);
+  EXPECT_EQ(decode({"\x1b[1;5", kPause}).ignored, 1);
+  EXPECT_EQ(decode({"\x1b[A" "a"}).ignored, 0);
+}
+
+TEST(KeyDecoder, ResetForgetsAPartialSequence) {
+  KeyDecoder d;
+  d.feed(0x1b);
+  d.feed('[');
+  d.reset();
+  auto s = d.feed('A');
+  ASSERT_EQ(s.count, 1);
+  EXPECT_EQ(s.keys[0], ch('A'));
+}
+
+TEST(KeyDecoder, EscapeThenAnyByteYieldsOneKeyOrEscAndThatByte) {
+  // Esc followed by any byte, then a timeout: one key (Alt with it, or a
+  // sequence's), or Esc and then the byte's own key.
+  for (int b = 0; b < 256; ++b) {
+    auto r = decode({std::string("\x1b") + static_cast<char>(b), kPause});
+    ASSERT_LE(r.keys.size(), 2u) << b;
+    if (r.keys.size() == 2) EXPECT_EQ(r.keys[0], ch(27)) << b;
+  }
+}
+
+}  // namespace
+}  // namespace platform

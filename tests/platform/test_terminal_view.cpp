@@ -1,0 +1,433 @@
+// The terminal view's frames, played on a small fake terminal of any size:
+// the terminal must end up showing the model (the right lines, clipped, in
+// the right colours), with the cursor where the model's is, having received
+// only the differences and never a raw control byte, a write past its last
+// column or a cursor move off its screen.
+#include "platform/terminal_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/cp852.hpp"
+
+namespace platform {
+namespace {
+
+std::string utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+// Just enough of an ECMA-48 terminal to run the view's frames, strict about
+// everything else.
+class FakeTerminal {
+ public:
+  struct Cell {
+    std::string glyph = "#";  // what was there before the program: garbage
+    int attr = -1;
+  };
+
+  FakeTerminal(int width, int height)
+      : columns(width), lines(height), cells(static_cast<std::size_t>(width * height)) {}
+
+  Cell& at(int column, int row) { return cells[static_cast<std::size_t>(row * columns + column)]; }
+
+  void play(const std::string& frame) {
+    std::size_t i = 0;
+    while (i < frame.size()) {
+      auto b = static_cast<unsigned char>(frame[i]);
+      if (b == 0x1b) {
+        i = escape(frame, i);
+      } else if (b == 0x07) {
+        ++bells;
+        ++i;
+      } else if (b == '\r' || b == '\n') {
+        ADD_FAILURE() << "line end inside a frame at " << i;
+        ++i;
+      } else if (b < 0x20 || b == 0x7f) {
+        ADD_FAILURE() << "raw control byte " << int(b) << " at " << i;
+        ++i;
+      } else {
+        std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        std::string g = frame.substr(i, len);
+        char32_t cp = decode(g);
+        if (cp >= 0x80 && cp < 0xA0) ADD_FAILURE() << "C1 control " << static_cast<unsigned long>(cp) << " at " << i;
+        if (b >= 0x80) ++non_ascii;
+        put(g);
+        i += len;
+      }
+    }
+  }
+
+  const int columns, lines;
+  std::vector<Cell> cells;
+  int x = 0, y = 0;
+  bool pending_wrap = false;
+  bool cursor_visible = true;
+  int attr = 0x07;
+  int bells = 0;
+  int clears = 0;
+  int non_ascii = 0;
+
+ private:
+  static char32_t decode(const std::string& g) {
+    auto u = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(g[k])); };
+    if (g.size() == 1) return u(0);
+    if (g.size() == 2) return (u(0) & 0x1F) << 6 | (u(1) & 0x3F);
+    if (g.size() == 3) return (u(0) & 0x0F) << 12 | (u(1) & 0x3F) << 6 | (u(2) & 0x3F);
+    return (u(0) & 0x07) << 18 | (u(1) & 0x3F) << 12 | (u(2) & 0x3F) << 6 | (u(3) & 0x3F);
+  }
+
+  void put(const std::string& g) {
+    if (pending_wrap) {
+      ADD_FAILURE() << "written past the last column: the terminal would wrap";
+      return;
+    }
+    at(x, y) = {g, attr};
+    if (x == columns - 1)
+      pending_wrap = true;
+    else
+      ++x;
+  }
+
+  std::size_t escape(const std::string& f, std::size_t i) {
+    if (i + 1 >= f.size() || f[i + 1] != '[') {
+      ADD_FAILURE() << "unknown escape at " << i;
+      return i + 1;
+    }
+    std::size_t j = i + 2;
+    bool priv = j < f.size() && f[j] == '?';
+    if (priv) ++j;
+    std::vector<int> params{0};
+    bool any = false;
+    while (j < f.size() && ((f[j] >= '0' && f[j] <= '9') || f[j] == ';')) {
+      if (f[j] == ';')
+        params.push_back(0);
+      else
+        params.back() = params.back() * 10 + (f[j] - '0'), any = true;
+      ++j;
+    }
+    if (j >= f.size()) {
+      ADD_FAILURE() << "escape sequence cut off";
+      return j;
+    }
+    char final_byte = f[j];
+    if (priv) {
+      if (params[0] == 25 && final_byte == 'l')
+        cursor_visible = false;
+      else if (params[0] == 25 && final_byte == 'h')
+        cursor_visible = true;
+      else
+        ADD_FAILURE() << "unknown private sequence";
+    } else if (final_byte == 'H') {
+      int row = any ? params[0] : 1, col = params.size() > 1 ? params[1] : 1;
+      if (row < 1 || row > lines || col < 1 || col > columns)
+        ADD_FAILURE() << "cursor moved off the screen to " << row << ";" << col;
+      y = std::clamp(row, 1, lines) - 1;
+      x = std::clamp(col, 1, columns) - 1;
+      pending_wrap = false;
+    } else if (final_byte == 'J' && params[0] == 2) {
+      for (auto& c : cells) c = {" ", attr};
+      ++clears;
+    } else if (final_byte == 'K' && params[0] == 0) {
+      for (int k = x; k < columns; ++k) at(k, y) = {" ", attr};
+    } else if (final_byte == 'm') {
+      sgr(params);
+    } else {
+      ADD_FAILURE() << "unknown sequence ending in " << final_byte;
+    }
+    return j + 1;
+  }
+
+  void sgr(const std::vector<int>& params) {
+    // Back to PC attributes, to check the colours.
+    static constexpr int pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int p : params) {
+      if (p == 0)
+        attr = 0x07;
+      else if (p >= 30 && p <= 37)
+        attr = (attr & 0xF0) | pc_colour[p - 30];
+      else if (p >= 90 && p <= 97)
+        attr = (attr & 0xF0) | 8 | pc_colour[p - 90];
+      else if (p >= 40 && p <= 47)
+        attr = (attr & 0x0F) | pc_colour[p - 40] << 4;
+      else
+        ADD_FAILURE() << "unknown SGR " << p;
+    }
+  }
+};
+
+// Model line y filled with a text that names it.
+void label_lines(TextScreen& m) {
+  for (int y = 0; y < TextScreen::lines; ++y) {
+    std::string t = "line " + std::to_string(y) + " ";
+    for (int x = 0; x < TextScreen::columns; ++x)
+      m.at(x, y).ch = static_cast<std::uint8_t>(x < static_cast<int>(t.size()) ? t[static_cast<std::size_t>(x)] : 'a' + (x + y) % 26);
+  }
+}
+
+// The terminal shows model lines first.. in its top left, nothing elsewhere.
+void expect_shows(FakeTerminal& t, const TextScreen& m, int first) {
+  for (int r = 0; r < t.lines; ++r)
+    for (int c = 0; c < t.columns; ++c) {
+      bool inside = r < TextScreen::lines && c < TextScreen::columns;
+      const auto& cell = t.at(c, r);
+      if (!inside) {
+        ASSERT_EQ(cell.glyph, " ") << "outside the model at " << c << "," << r;
+        continue;
+      }
+      const Cell& want = m.at(c, first + r);
+      ASSERT_EQ(cell.glyph, utf8(cp852::glyph(want.ch))) << "at " << c << "," << r;
+      ASSERT_EQ(cell.attr, want.attr) << "at " << c << "," << r;
+    }
+}
+
+struct Rig {
+  Rig(int columns, int lines, Charset cs = Charset::utf8) : term(columns, lines), view(cs) {}
+  std::string draw() {
+    std::string f;
+    view.draw(model, {term.columns, term.lines}, f);
+    term.play(f);
+    return f;
+  }
+  FakeTerminal term;
+  TextScreen model;
+  TerminalView view;
+};
+
+TEST(TerminalView, FirstFrameClearsAndPaintsEverything) {
+  Rig rig(80, 25);
+  label_lines(rig.model);
+  rig.model.cursor_x = 17;
+  rig.model.cursor_y = 9;
+  rig.draw();
+  expect_shows(rig.term, rig.model, 0);
+  EXPECT_EQ(rig.term.x, 17);
+  EXPECT_EQ(rig.term.y, 9);
+  EXPECT_TRUE(rig.term.cursor_visible);
+}
+
+TEST(TerminalView, LargerTerminalShowsTheModelTopLeftAndClearsTheRest) {
+  Rig rig(120, 40);
+  label_lines(rig.model);
+  rig.model.cursor_y = 24;
+  rig.draw();
+  expect_shows(rig.term, rig.model, 0);
+  EXPECT_EQ(rig.term.y, 24);
+}
+
+TEST(TerminalView, SendsOnlyTheDifferences) {
+  Rig rig(80, 25);
+  label_lines(rig.model);
+  rig.draw();
+  EXPECT_EQ(rig.draw(), "") << "nothing changed, nothing sent";
+
+  rig.model.at(40, 12).ch = 'Z';
+  rig.model.cursor_x = 41;
+  rig.model.cursor_y = 12;
+  std::string f = rig.draw();
+  EXPECT_LT(f.size(), 30u) << f;
+  expect_shows(rig.term, rig.model, 0);
+  EXPECT_EQ(rig.term.x, 41);
+
+  // Only the cursor moved.
+  rig.model.cursor_x = 0;
+  f = rig.draw();
+  EXPECT_EQ(f.find("Z"), std::string::npos);
+  EXPECT_EQ(rig.term.x, 0);
+}
+
+TEST(TerminalView, ScrolledModelRepaintsEveryLineCorrectly) {
+  Rig rig(80, 25);
+  label_lines(rig.model);
+  rig.draw();
+  rig.model.scroll_up(0x07);
+  rig.model.cursor_y = 24;
+  rig.draw();
+  expect_shows(rig.term, rig.model, 0);
+}
+
+TEST(TerminalView, ShorterTerminalKeepsTheCursorLineInView) {
+  struct Case {
+    int lines;
+    int cursor_y;
+    int first_shown;
+  };
+  for (Case c : {Case{24, 24, 1}, Case{24, 23, 0}, Case{24, 5, 0}, Case{10, 20, 11}, Case{10, 3, 0}, Case{1, 24, 24}}) {
+    Rig rig(80, c.lines);
+    label_lines(rig.model);
+    rig.model.cursor_x = 5;
+    rig.model.cursor_y = c.cursor_y;
+    rig.draw();
+    expect_shows(rig.term, rig.model, c.first_shown);
+    EXPECT_EQ(rig.term.y, c.cursor_y - c.first_shown) << c.lines << " lines";
+  }
+}
+
+TEST(TerminalView, NarrowTerminalIsClippedWithoutWrapping) {
+  for (int columns : {79, 40, 1}) {
+    Rig rig(columns, 25);
+    label_lines(rig.model);
+    rig.model.cursor_x = 79;
+    rig.model.cursor_y = 3;
+    rig.draw();
+    expect_shows(rig.term, rig.model, 0);
+    EXPECT_EQ(rig.term.x, columns - 1);
+  }
+}
+
+TEST(TerminalView, ExactWidthFillsTheLastColumnOfTheLastLine) {
+  Rig rig(80, 25);
+  for (int y = 0; y < 25; ++y)
+    for (int x = 0; x < 80; ++x) rig.model.at(x, y).ch = '*';
+  rig.draw();  // the fake terminal fails any write after a pending wrap
+  expect_shows(rig.term, rig.model, 0);
+}
+
+TEST(TerminalView, ResizeRepaintsFromScratch) {
+  Rig rig(80, 25);
+  label_lines(rig.model);
+  rig.model.cursor_y = 24;
+  rig.draw();
+  FakeTerminal smaller(80, 24);
+  std::string f;
+  rig.view.draw(rig.model, {80, 24}, f);
+  smaller.play(f);
+  EXPECT_EQ(smaller.clears, 1);
+  expect_shows(smaller, rig.model, 1);
+}
+
+TEST(TerminalView, InvalidateRepaintsWhatTheShellOverwrote) {
+  Rig rig(80, 25);
+  label_lines(rig.model);
+  rig.draw();
+  for (auto& c : rig.term.cells) c = {"$", 0x07};  // e.g. "Stopped" and a shell prompt
+  rig.view.invalidate();
+  rig.draw();
+  expect_shows(rig.term, rig.model, 0);
+}
+
+TEST(TerminalView, EveryByteIsAGlyphAndNoControlReachesTheTerminal) {
+  for (Charset cs : {Charset::utf8, Charset::ascii}) {
+    Rig rig(80, 25, cs);
+    for (int b = 0; b < 256; ++b) rig.model.at(b % 80, b / 80).ch = static_cast<std::uint8_t>(b);
+    std::string f = rig.draw();  // the fake terminal fails on any raw control
+    for (int b = 0; b < 256; ++b) {
+      const std::string& g = rig.term.at(b % 80, b / 80).glyph;
+      if (cs == Charset::utf8) {
+        EXPECT_EQ(g, utf8(cp852::glyph(static_cast<std::uint8_t>(b)))) << b;
+      } else {
+        // Byte 0 is a blank on the PC; what ASCII lacks is a question mark.
+        bool printable = b >= 0x20 && b < 0x7F;
+        EXPECT_EQ(g, b == 0 ? " " : printable ? std::string(1, static_cast<char>(b)) : "?") << b;
+      }
+    }
+    if (cs == Charset::ascii) {
+      EXPECT_EQ(rig.term.non_ascii, 0);
+    }
+    EXPECT_EQ(rig.term.bells, 0);
+  }
+}
+
+TEST(TerminalView, PolishLettersAppearAsThemselves) {
+  Rig rig(80, 25);
+  const std::uint8_t word[] = {0xBE, 0xA2, 0x88, 0x86};  // "żółć" in code page 852
+  for (int i = 0; i < 4; ++i) rig.model.at(i, 0).ch = word[i];
+  rig.draw();
+  std::string shown;
+  for (int i = 0; i < 4; ++i) shown += rig.term.at(i, 0).glyph;
+  EXPECT_EQ(shown, "żółć");
+}
+
+TEST(TerminalView, ColoursBecomeSgrAndDefaultIsReset) {
+  Rig rig(80, 25);
+  rig.model.at(0, 0) = {'a', 0x1E};  // yellow on blue
+  rig.model.at(1, 0) = {'b', 0x4F};  // bright white on red
+  rig.model.at(2, 0) = {'c', 0x07};
+  rig.model.at(3, 0) = {'d', 0x02};  // green on black
+  std::string f = rig.draw();
+  expect_shows(rig.term, rig.model, 0);
+  EXPECT_NE(f.find("\x1b[0m"), std::string::npos);
+}
+
+TEST(TerminalView, BellRingsOnceWithTheNextFrame) {
+  Rig rig(80, 25);
+  rig.draw();
+  rig.view.ring_bell();
+  rig.view.ring_bell();
+  rig.draw();
+  EXPECT_EQ(rig.term.bells, 1);
+  rig.draw();
+  EXPECT_EQ(rig.term.bells, 1);
+}
+
+TEST(TerminalView, LeavePlacesTheCursorForTheShell) {
+  struct Case {
+    int lines;
+    int cursor_x, cursor_y;
+    int content_below;  // a non-blank line below the cursor, or -1
+    int want_x, want_y;
+    bool line_end;      // the last row is taken: the view moves on with CR LF
+  };
+  const Case cases[] = {
+      {25, 0, 12, -1, 0, 12, false},  // at the model's cursor
+      {25, 7, 3, -1, 7, 3, false},    // mid-line: the shell continues that line, as on the PC
+      {25, 4, 3, 10, 0, 11, false},   // content below: under it
+      {25, 4, 3, 24, 0, 24, true},
+      {24, 0, 24, -1, 0, 23, false},  // 80x24 with the cursor on the model's last line
+  };
+  for (const Case& c : cases) {
+    Rig rig(80, c.lines);
+    rig.model.at(0, 0).ch = 'x';
+    if (c.content_below >= 0) rig.model.at(3, c.content_below).ch = 'y';
+    rig.model.cursor_x = c.cursor_x;
+    rig.model.cursor_y = c.cursor_y;
+    rig.draw();
+    std::string f;
+    rig.view.leave(rig.model, f);
+    EXPECT_EQ(f.ends_with(std::string(TerminalView::reset_sequence())), true);
+    std::string moves = f.substr(0, f.size() - TerminalView::reset_sequence().size());
+    bool has_line_end = moves.ends_with("\r\n");
+    EXPECT_EQ(has_line_end, c.line_end) << c.cursor_y;
+    if (has_line_end) moves.resize(moves.size() - 2);
+    rig.term.play(moves + std::string(TerminalView::reset_sequence()));
+    EXPECT_EQ(rig.term.x, c.want_x) << c.cursor_y;
+    EXPECT_EQ(rig.term.y, c.want_y) << c.cursor_y;
+    EXPECT_EQ(rig.term.attr, 0x07);
+    EXPECT_TRUE(rig.term.cursor_visible);
+  }
+}
+
+TEST(TerminalView, CharsetFollowsTheLocale) {
+  struct Case {
+    const char* lc_all;
+    const char* lang;
+    Charset want;
+  };
+  const Case cases[] = {
+      {nullptr, "pl_PL.UTF-8", Charset::utf8}, {nullptr, "C.utf8", Charset::utf8},
+      {nullptr, "pl_PL.ISO-8859-2", Charset::ascii}, {"C", "pl_PL.UTF-8", Charset::ascii},
+      {nullptr, nullptr, Charset::ascii},
+  };
+  for (const Case& c : cases) {
+    unsetenv("LC_CTYPE");
+    if (c.lc_all) setenv("LC_ALL", c.lc_all, 1); else unsetenv("LC_ALL");
+    if (c.lang) setenv("LANG", c.lang, 1); else unsetenv("LANG");
+    EXPECT_EQ(charset_from_environment(), c.want) << (c.lc_all ? c.lc_all : "-") << " " << (c.lang ? c.lang : "-");
+  }
+}
+
+}  // namespace
+}  // namespace platform
