@@ -1,0 +1,227 @@
+// pisum and harmsum run for real: through pipes (each line one answer, the
+// key one byte of input) and in a tmux pane of 80x25 under a shell, where the
+// screen is cleared, the terminal's line input echoes the answer and the
+// final key is read raw.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/harness.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string prompt = "Podaj dokladnosc: ";
+
+// ---- Through pipes ----
+
+TEST(SeriesPipes, Transcripts) {
+  struct Case {
+    const char* program;
+    const char* input;
+    int status;
+    std::string out;
+  };
+  const std::string& p = prompt;
+  const Case cases[] = {
+      {"pisum", "0.001\n", 0, p + "Suma 3.185050 z dokladnoscia 0.001000"},
+      {"pisum", "0.001\r\n", 0, p + "Suma 3.185050 z dokladnoscia 0.001000"},
+      {"pisum", "\n   \n\r\n0.001\n", 0, p + "Suma 3.185050 z dokladnoscia 0.001000"},  // blank lines
+      {"pisum", "2\nabc\n0.0000009 0.5\n0.5 junk\n", 0, p + p + p + p + "Suma 4.000000 z dokladnoscia 0.500000"},
+      {"pisum", "0.01", 0, p + "Suma 3.283739 z dokladnoscia 0.010000"},  // no line end at all
+      {"harmsum", "0\n", 0, p + "Suma 15.403683 z dokladnoscia 0.000000"},
+      {"harmsum", "-0\r\n", 0, p + "Suma 15.403683 z dokladnoscia 0.000000"},
+      {"harmsum", "1.5\n0.1\n", 0, p + p + "Suma 3.019877 z dokladnoscia 0.100000"},
+      // The input ends before an accuracy is accepted: nothing but prompts.
+      {"pisum", "", 1, p},
+      {"pisum", "0\n", 1, p + p},
+      {"harmsum", "abc\n\n", 1, p + p},
+      {"harmsum", "+INF\x1a" "0.5\n", 1, p + p},  // Ctrl-Z ends the input
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " <<< " + e2e::quote(c.input));
+    const e2e::Result r = e2e::run_piped(e2e::program(c.program), c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    if (c.status == 0) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      // One line on standard error, naming the program.
+      EXPECT_EQ(r.err.rfind(std::string(c.program) + ": ", 0), 0u) << r.err;
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    }
+  }
+}
+
+TEST(SeriesPipes, CommandLine) {
+  for (const char* name : {"pisum", "harmsum"}) {
+    SCOPED_TRACE(name);
+    const e2e::Result help = e2e::run_piped(e2e::program(name), "", {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind(std::string("Usage: ") + name, 0), 0u);
+    const e2e::Result version = e2e::run_piped(e2e::program(name), "", {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind(std::string(name) + " ", 0), 0u);
+    const e2e::Result other = e2e::run_piped(e2e::program(name), "0.5\n", {"0.5"});
+    EXPECT_EQ(other.status, 2);
+    EXPECT_EQ(other.out, "");
+    EXPECT_NE(other.err, "");
+  }
+}
+
+// ---- In a terminal ----
+
+std::string read_text(const std::string& path) {
+  std::ifstream f(path);
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+// A pane of 80x25 running `program` under a shell that first fills the
+// screen, keeps the terminal settings before and after and the exit status,
+// and then reads one line from the terminal and shows it: whatever the program
+// left unread in the terminal's input would turn up at the start of that line.
+class SeriesPane {
+ public:
+  // With `output_to_file`, standard output goes to the file "out" of the
+  // pane's directory.
+  explicit SeriesPane(const std::string& program, bool output_to_file = false) {
+    const std::string d = e2e::quote(tmux.directory());
+    const std::string redirection = output_to_file ? "> " + e2e::quote(tmux.directory() + "/out") : "";
+    // The trap keeps this shell alive through an interrupt meant for the
+    // program; the program itself gets the default action back.
+    tmux.start("trap true INT; i=0; while [ $i -lt 30 ]; do echo \"filler line $i\"; i=$((i+1)); done; "
+               "stty -g > " + d + "/before; " + e2e::quote(e2e::program(program)) + " " + redirection +
+               "; echo $? > " + d + "/status.tmp; stty -g > " + d + "/after; mv " + d + "/status.tmp " + d +
+               "/status; printf 'next> '; IFS= read -r line; printf 'got %s [%s]\\n' \"${#line}\" \"$line\"; "
+               "exec sleep 600");
+  }
+
+  std::string file(const std::string& name) { return read_text(tmux.directory() + "/" + name); }
+  bool ended() { return !file("status").empty(); }
+
+  // The screen is blank apart from the lines given, from the top.
+  void expect_screen(const std::vector<std::string>& lines) {
+    const std::vector<std::string> screen = tmux.screen();
+    ASSERT_EQ(screen.size(), 25u);
+    for (std::size_t y = 0; y < screen.size(); ++y)
+      EXPECT_EQ(screen[y], y < lines.size() ? lines[y] : "") << "line " << y;
+  }
+
+  // Types an answer at the prompt and waits for the result line below it.
+  void answer(const std::string& typed, const std::string& result) {
+    ASSERT_TRUE(tmux.wait_until([&] { return tmux.line(0) == "Podaj dokladnosc:"; }));
+    tmux.keys(typed);
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for_text(result));
+  }
+
+  // The program has ended, with status 0 and the terminal as it found it.
+  void expect_clean_end() {
+    ASSERT_TRUE(tmux.wait_until([&] { return ended(); }));
+    EXPECT_EQ(file("status"), "0");
+    EXPECT_FALSE(file("before").empty());
+    EXPECT_EQ(file("before"), file("after"));
+  }
+
+  // The shell then reads one line; typed "ok", it must be just that.
+  void expect_nothing_left_in_input() {
+    ASSERT_TRUE(tmux.wait_for_text("next>"));
+    tmux.keys("ok");
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for_text("got "));
+    EXPECT_TRUE(tmux.wait_for_text("got 2 [ok]", 2s)) << testing::PrintToString(tmux.screen());
+  }
+
+  e2e::Tmux tmux{80, 25};
+};
+
+TEST(SeriesTerminal, PisumClearsAsksAgainWritesBelowTheAnswerAndWaitsForAKey) {
+  SeriesPane pane("pisum");
+  ASSERT_TRUE(pane.tmux.wait_until([&] { return pane.tmux.line(0) == "Podaj dokladnosc:"; }));
+  pane.expect_screen({"Podaj dokladnosc:"});
+  EXPECT_EQ(pane.tmux.cursor(), std::make_pair(18, 0));
+
+  pane.tmux.keys("abc");
+  pane.tmux.key("Enter");
+  ASSERT_TRUE(pane.tmux.wait_until([&] { return pane.tmux.line(1) == "Podaj dokladnosc:"; }));
+  pane.tmux.keys("0.001");
+  pane.tmux.key("Enter");
+  const std::string result = "Suma 3.185050 z dokladnoscia 0.001000";
+  ASSERT_TRUE(pane.tmux.wait_for_text(result));
+  pane.expect_screen({"Podaj dokladnosc: abc", "Podaj dokladnosc: 0.001", result});
+  EXPECT_EQ(pane.tmux.cursor(), std::make_pair(static_cast<int>(result.size()), 2));  // no line end
+
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(pane.ended()) << "the program must wait for a key";
+  pane.tmux.key("Up");
+  pane.expect_clean_end();
+  pane.expect_nothing_left_in_input();
+}
+
+// Keys that end the final wait: keys that send escape sequences (the whole
+// sequence is consumed), a lone Esc, and the interrupt key, which is an
+// ordinary key here.
+TEST(SeriesTerminal, AnyKeyEndsTheWaitWithStatusZeroAndNothingLeftBehind) {
+  struct Case {
+    const char* program;
+    const char* typed;
+    const char* key;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"harmsum", "0", "C-c", "Suma 15.403683 z dokladnoscia 0.000000"},
+      {"pisum", "1", "F1", "Suma 4.000000 z dokladnoscia 1.000000"},
+      {"harmsum", "0.5", "PageDown", "Suma 1.833333 z dokladnoscia 0.500000"},
+      {"pisum", "0.1", "Escape", "Suma 3.466667 z dokladnoscia 0.100000"},
+      {"harmsum", "1", "F12", "Suma 1.500000 z dokladnoscia 1.000000"},
+      {"pisum", "0.5", "x", "Suma 4.000000 z dokladnoscia 0.500000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.key);
+    SeriesPane pane(c.program);
+    pane.answer(c.typed, c.result);
+    EXPECT_EQ(pane.tmux.line(1), c.result);
+    pane.tmux.key(c.key);
+    pane.expect_clean_end();
+    pane.expect_nothing_left_in_input();
+  }
+}
+
+// Standard output to a file: the terminal is still cleared and still gives
+// the key; the prompt and the result go to the file only.
+TEST(SeriesTerminal, RedirectedOutputStillClearsTheScreenAndWaitsForAKey) {
+  SeriesPane pane("harmsum", /*output_to_file=*/true);
+  ASSERT_TRUE(pane.tmux.wait_until([&] { return pane.tmux.screen()[0].empty(); }));
+  pane.expect_screen({});
+  pane.tmux.keys("0.25");
+  pane.tmux.key("Enter");
+  ASSERT_TRUE(pane.tmux.wait_until([&] { return pane.tmux.line(0) == "0.25"; }));  // the terminal's echo
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(pane.ended()) << "the program must wait for a key";
+  pane.tmux.key("Down");
+  pane.expect_clean_end();
+  EXPECT_EQ(read_text(pane.tmux.directory() + "/out"), prompt + "Suma 2.283334 z dokladnoscia 0.250000");
+  pane.expect_nothing_left_in_input();
+}
+
+// The interrupt key while the accuracy is asked for ends the program as the
+// system ends programs on it; the terminal is left as it was.
+TEST(SeriesTerminal, InterruptKeyDuringTheDialogueEndsTheProgram) {
+  SeriesPane pane("pisum");
+  ASSERT_TRUE(pane.tmux.wait_until([&] { return pane.tmux.line(0) == "Podaj dokladnosc:"; }));
+  pane.tmux.keys("0.0");
+  pane.tmux.key("C-c");
+  ASSERT_TRUE(pane.tmux.wait_until([&] { return pane.ended(); }));
+  EXPECT_EQ(pane.file("status"), "130");
+  EXPECT_EQ(pane.file("before"), pane.file("after"));
+}
+
+}  // namespace
