@@ -217,7 +217,10 @@ void Tmux::start(const std::string& shell_command) {
 
 void Tmux::start_wrapped(const std::string& prog, const std::string& args_and_redirections) {
   std::string d = quote(dir_);
-  start("stty -g > " + d + "/before; " + quote(prog) + " " + args_and_redirections +
+  // The shell traps the interrupt and quit keys (a handler, not "ignore", so the
+  // program gets them with their default action), or the key meant for the
+  // program would end the wrapper too and nothing would be recorded.
+  start("trap : INT QUIT; stty -g > " + d + "/before; " + quote(prog) + " " + args_and_redirections +
         "; echo $? > " + d + "/status.tmp; stty -g > " + d + "/after; mv " + d + "/status.tmp " + d +
         "/status; exec sleep 600");
 }
