@@ -148,8 +148,8 @@ class HardExtended {
  public:
   constexpr HardExtended() = default;
 
-  static HardExtended from_float(float value) { return HardExtended(value); }
-  static HardExtended from_double(double value) { return HardExtended(value); }
+  static HardExtended from_float(float value) { return opaque(value); }
+  static HardExtended from_double(double value) { return opaque(value); }
   static HardExtended from_int(std::int64_t value) { return HardExtended(static_cast<long double>(value)); }
   static HardExtended from_parts(bool negative, std::uint64_t significand, int exponent);
   static HardExtended from_bits(ExtendedBits bits);
@@ -175,6 +175,15 @@ class HardExtended {
 
  private:
   explicit HardExtended(long double v) : v_(v) {}
+  // A widened operand the compiler may not narrow again: without this it may
+  // evaluate float(float(x) + float(y)) in single precision, which gives the
+  // same numbers but other NaN results than the x87.
+  static HardExtended opaque(long double v) {
+#if defined(__GNUC__)
+    __asm__("" : "+t"(v));
+#endif
+    return HardExtended(v);
+  }
   long double v_ = 0.0L;
 };
 #endif
