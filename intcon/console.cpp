@@ -27,14 +27,33 @@ Console::Console(platform::PcConsole& pc)
     : pc_(pc),
       screen_(pc.screen()),
       log_(pc.byte_log),
-      attr_(static_cast<std::uint8_t>(pc.start_attribute() & 0x7F)) {}
+      attr_(static_cast<std::uint8_t>(pc.start_attribute() & 0x7F)),
+      plain_screen_(screen_ != nullptr && log_ == nullptr),
+      paced_(screen_ != nullptr || log_ != nullptr) {
+  if (screen_ == nullptr && log_ == nullptr) stream_gate_ = stream_end();
+  if (screen_ != nullptr) find_cursor_cell();
+}
 
 Console::~Console() { flush_stream(); }
 
 void Console::flush_stream() {
-  if (stream_used_ == 0) return;
-  pc_.stream_write(stream_buffer_.data(), stream_used_);
-  stream_used_ = 0;
+  StreamByte* const start = stream_buffer_.data();
+  if (stream_next_ == start) return;
+  pc_.stream_write(reinterpret_cast<const std::uint8_t*>(start),
+                   static_cast<std::size_t>(stream_next_ - start));
+  stream_next_ = start;
+}
+
+void Console::write_slow(std::uint8_t byte) {
+  if (log_ != nullptr) log_->push_back(static_cast<char>(byte));
+  if (screen_ == nullptr) {
+    if (stream_next_ == stream_end()) flush_stream();
+    *stream_next_++ = StreamByte{byte};
+  } else if (is_control(byte)) {
+    screen_control(byte);
+  } else {
+    put_cell(byte);
+  }
 }
 
 void Console::screen_control(std::uint8_t byte) {
@@ -45,10 +64,14 @@ void Console::screen_control(std::uint8_t byte) {
       break;
     case backspace:
       // Never erases, and never goes back up to the line above.
-      if (s.cursor_x > 0) --s.cursor_x;
+      if (s.cursor_x > 0) {
+        --s.cursor_x;
+        --cursor_cell_;
+      }
       break;
     case carriage_return:
       s.cursor_x = 0;
+      find_cursor_cell();
       break;
     case line_feed_code:
       line_feed();
@@ -79,6 +102,9 @@ Console::Read Console::next_key(platform::Key& key) {
   // Whatever the program wrote must be visible to whoever answers it.
   flush_stream();
   platform::KeyRead got = pc_.read_key(key);
+  // The platform ran while we waited (a resize, a resume): take the cursor as
+  // the model has it.
+  if (screen_ != nullptr) find_cursor_cell();
   if (got == platform::KeyRead::brk) {
     platform::break_flag = 1;  // the read says the break key came; make sure we act on it
     act_on_break();
@@ -88,7 +114,9 @@ Console::Read Console::next_key(platform::Key& key) {
 }
 
 void Console::clear_screen() {
-  if (screen_ != nullptr) screen_->clear(attr_);
+  if (screen_ == nullptr) return;
+  screen_->clear(attr_);
+  find_cursor_cell();
 }
 
 std::uint8_t Console::wait_key() {

@@ -37,24 +37,17 @@ class Console {
   void read_console_line();
   // Shows one byte at the cursor by the screen writer's rules.
   void screen_write(std::uint8_t byte) {
-    if (log_ != nullptr) log_->push_back(static_cast<char>(byte));
-    if (screen_ == nullptr) {
-      if (stream_used_ == stream_buffer_.size()) flush_stream();
-      stream_buffer_[stream_used_++] = byte;
+    // The plain byte stream: one compare and one store, as putc.
+    if (stream_next_ < stream_gate_) [[likely]] {
+      *stream_next_++ = StreamByte{byte};
       return;
     }
-    // Bell, backspace, LF and CR are the only bytes with a rule of their own.
-    constexpr unsigned controls = 1u << 7 | 1u << 8 | 1u << 10 | 1u << 13;
-    if (byte > 13 || ((controls >> byte) & 1u) == 0) {
-      platform::TextScreen& s = *screen_;
-      s.line(s.cursor_y)[s.cursor_x] = platform::Cell{byte, attr_};
-      if (++s.cursor_x == platform::TextScreen::columns) {
-        s.cursor_x = 0;
-        line_feed();
-      }
+    // The plain screen model: a character goes straight into its cell.
+    if (plain_screen_ && !is_control(byte)) [[likely]] {
+      put_cell(byte);
       return;
     }
-    screen_control(byte);
+    write_slow(byte);
   }
   // Acts on the break flag: "^C", CR LF, exit status 255.
   void check_break() {
@@ -70,7 +63,9 @@ class Console {
   // The end of a write statement: its output is in the model (or our stream
   // buffer), the view may refresh if it is due, and the break key is heeded.
   void statement_end() {
-    pc_.output_done();
+    // Only a screen has a view to refresh; the scripted console, which logs
+    // every byte, counts statements too.
+    if (paced_) pc_.output_done();
     check_break();
   }
 
@@ -97,13 +92,42 @@ class Console {
  private:
   enum class Read { key, ended };
 
+  // Bell, backspace, LF and CR are the only bytes with a rule of their own.
+  static bool is_control(std::uint8_t byte) {
+    constexpr unsigned controls = 1u << 7 | 1u << 8 | 1u << 10 | 1u << 13;
+    return byte <= 13 && ((controls >> byte) & 1u) != 0;
+  }
+  // Shows a character at the cursor; from the last column on to the next line.
+  void put_cell(std::uint8_t byte) {
+    platform::Cell* next = cursor_cell_;
+    *next++ = platform::Cell{byte, attr_};
+    if (next != line_end_) [[likely]] {
+      cursor_cell_ = next;
+      ++screen_->cursor_x;
+    } else {
+      screen_->cursor_x = 0;
+      line_feed();
+    }
+  }
   void line_feed() {
     platform::TextScreen& s = *screen_;
     if (s.cursor_y + 1 < platform::TextScreen::lines)
       ++s.cursor_y;
     else
-      s.scroll_up(attr_);
+      s.scroll_up(attr_);  // the ring turns: the bottom line is another row now
+    find_cursor_cell();
   }
+  // The cell under the model's cursor and the end of its line, kept so that a
+  // character costs one store and no ring arithmetic.
+  void find_cursor_cell() {
+    platform::TextScreen& s = *screen_;
+    platform::Cell* const line = s.line(s.cursor_y);
+    cursor_cell_ = line + s.cursor_x;
+    line_end_ = line + platform::TextScreen::columns;
+  }
+  // Every byte the two plain paths do not take: the byte log, a full stream
+  // buffer, the control bytes on the screen.
+  void write_slow(std::uint8_t byte);
   void screen_control(std::uint8_t byte);
   void flush_stream();
   [[noreturn]] void act_on_break();
@@ -111,15 +135,29 @@ class Console {
   Read next_key(platform::Key& key);
   void echo_erase();
 
+  // The stream buffer's own byte type: a store through it cannot alias the
+  // console's other members (as a char type's would), so the compiler keeps
+  // them in registers across a run of writes.
+  enum class StreamByte : std::uint8_t {};
+  static constexpr std::size_t stream_capacity = 32768;
+  StreamByte* stream_end() { return stream_buffer_.data() + stream_capacity; }
+
   platform::PcConsole& pc_;
   platform::TextScreen* screen_;  // nullptr: the screen is a byte stream
   std::string* log_;
   std::uint8_t attr_;
+  bool plain_screen_;  // a screen model and no byte log
+  bool paced_;         // statement ends are counted for the view's refresh
+  platform::Cell* cursor_cell_ = nullptr;
+  platform::Cell* line_end_ = nullptr;
   std::uint8_t pending_second_ = 0;
   bool input_ended_ = false;
   int recall_mark_ = 0;
-  std::size_t stream_used_ = 0;
-  std::array<std::uint8_t, 32768> stream_buffer_;
+  std::array<StreamByte, stream_capacity> stream_buffer_;
+  StreamByte* stream_next_ = stream_buffer_.data();
+  // Where the plain stream path must stop: the buffer's end, or its start when
+  // every byte has to go the long way (a screen model or a byte log).
+  StreamByte* stream_gate_ = stream_buffer_.data();
 };
 
 }  // namespace intcon

@@ -160,14 +160,14 @@ std::uint16_t Io::take_io_error() {
   return code;
 }
 
-void Io::fail(const SourceLocation& where) {
+void Io::fail(const char* file, unsigned line) {
   const unsigned code = io_error_;
   std::string message = "Runtime error ";
   message += static_cast<char>('0' + code / 100 % 10);
   message += static_cast<char>('0' + code / 10 % 10);
   message += static_cast<char>('0' + code % 10);
   message += " at ";
-  message += location_text(where);
+  message += location_text(SourceLocation{file, line});
   message += ".\r\n";
   for (char ch : message) console_.screen_write(static_cast<std::uint8_t>(ch));
   console_.exit(static_cast<int>(code));

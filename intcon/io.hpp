@@ -74,7 +74,7 @@ class Io {
   void check_io(SourceLocation where = SourceLocation::current()) {
     console_.statement_end();
     if (io_error_ != 0) [[unlikely]]
-      fail(where);
+      fail(where.file, where.line);
   }
   // Ends an unchecked statement: yields the pending code and resets it.
   std::uint16_t take_io_error();
@@ -93,7 +93,8 @@ class Io {
   // Makes the next byte of input available; false at end of input.
   bool have_input();
   void write_blanks(long count);
-  [[noreturn]] void fail(const SourceLocation& where);
+  // The location comes by value so the hot path builds nothing for it.
+  [[noreturn]] void fail(const char* file, unsigned line);
 
   Console console_;
   std::uint16_t io_error_ = 0;
