@@ -22,7 +22,9 @@ long iconv_unicode(unsigned char byte) {
   std::size_t r = iconv(cd, &ip, &il, &op, &ol);
   iconv_close(cd);
   if (r == static_cast<std::size_t>(-1) || ol != 0) return -1;
-  return static_cast<long>(out[0] | out[1] << 8 | out[2] << 16 | static_cast<unsigned long>(out[3]) << 24);
+  unsigned long v = out[0] | static_cast<unsigned long>(out[1]) << 8 | static_cast<unsigned long>(out[2]) << 16 |
+                    static_cast<unsigned long>(out[3]) << 24;
+  return static_cast<long>(v);
 }
 
 TEST(Cp852, EveryByteIsWhatIconvSays) {

@@ -1,0 +1,232 @@
+// The POSIX consoles end to end: a probe program in a real terminal emulator
+// (tmux) and through pipes. What is checked is what a user and the shell see:
+// the view, the cursor, the keys as decoded, the break key and the signals,
+// and the terminal's settings afterwards.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/e2e/harness.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string probe = CONSOLE_PROBE;
+
+std::string tmux_query(e2e::Tmux& t, const std::string& format) {
+  std::string s = e2e::run_command({"tmux", "-u", "-S", t.directory() + "/socket", "display-message", "-p", format});
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+// The pane's terminal settings, read from outside while the program runs.
+std::string pane_stty(e2e::Tmux& t) {
+  std::string s = e2e::run_command({"stty", "-g", "-F", tmux_query(t, "#{pane_tty}")});
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+std::string file(e2e::Tmux& t, const std::string& name) {
+  std::ifstream f(t.directory() + "/" + name);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// Starts the probe like start_wrapped does, and afterwards collects for 0.3 s
+// whatever input the program left unread in the terminal. The wrapping shell
+// has no job control, so the interrupt and quit keys reach it too: it traps
+// them (its children still get the default actions) so that it lives on to
+// record the status.
+void start_probe(e2e::Tmux& t, const std::string& mode) {
+  std::string d = e2e::quote(t.directory());
+  t.start("trap true INT QUIT; stty -g > " + d + "/before; " + e2e::quote(probe) + " " + mode + "; echo $? > " + d +
+          "/status.tmp; stty -g > " + d + "/after; stty -icanon -echo min 0 time 3; cat > " + d +
+          "/leftover; stty " + "$(cat " + d + "/before); mv " + d + "/status.tmp " + d + "/status; exec sleep 600");
+}
+
+bool wait_status(e2e::Tmux& t) {
+  return t.wait_until([&] { return t.wrapped_status() >= 0; });
+}
+
+TEST(PcConsoleInTerminal, ShowsTheModelReadsKeysAndRestoresTheTerminal) {
+  e2e::Tmux t(80, 25);
+  start_probe(t, "pc");
+  ASSERT_TRUE(t.wait_for_text("probe ready"));
+  EXPECT_EQ(t.line(0), "probe ready");
+  EXPECT_EQ(t.cursor(), std::make_pair(0, 1));
+  EXPECT_NE(pane_stty(t), t.stty_before()) << "raw mode while running";
+
+  t.keys("a");
+  ASSERT_TRUE(t.wait_for_text("k 97,0 [a]"));
+  t.key("Up");
+  ASSERT_TRUE(t.wait_for_text("k 0,72"));
+  t.key("F5");
+  ASSERT_TRUE(t.wait_for_text("k 0,63"));
+  t.key("BSpace");
+  ASSERT_TRUE(t.wait_for_text("k 8,0"));
+  t.keys("ż");
+  ASSERT_TRUE(t.wait_for_text("k 190,0 [ż]")) << "code page 852 byte, shown as its glyph";
+  t.key("Escape");
+  ASSERT_TRUE(t.wait_for_text("k 27,0"));
+  EXPECT_EQ(t.cursor(), std::make_pair(0, 7));
+
+  t.keys("q");
+  ASSERT_TRUE(wait_status(t));
+  EXPECT_EQ(t.wrapped_status(), 0);
+  EXPECT_EQ(t.stty_after(), t.stty_before());
+  EXPECT_EQ(t.line(0), "probe ready") << "the output stays on the normal screen";
+  EXPECT_EQ(file(t, "leftover"), "");
+}
+
+TEST(PcConsoleInTerminal, BreakKeyAndSignalsEndWithTheTerminalRestored) {
+  struct Case {
+    const char* what;
+    int signal;         // sent with kill, or 0 to type the key
+    const char* key;
+    int status;
+  };
+  const Case cases[] = {
+      {"interrupt key", 0, "C-c", 255},
+      {"SIGINT from kill", SIGINT, nullptr, 255},
+      {"SIGTERM", SIGTERM, nullptr, 128 + SIGTERM},
+      {"SIGHUP", SIGHUP, nullptr, 128 + SIGHUP},
+      {"quit key", 0, "C-\\", 128 + SIGQUIT},
+  };
+  for (const Case& c : cases) {
+    e2e::Tmux t(80, 25);
+    start_probe(t, "pc");
+    ASSERT_TRUE(t.wait_for_text("probe ready")) << c.what;
+    if (c.signal)
+      t.signal_program(c.signal);
+    else
+      t.key(c.key);
+    ASSERT_TRUE(wait_status(t)) << c.what;
+    EXPECT_EQ(t.wrapped_status(), c.status) << c.what;
+    EXPECT_EQ(t.stty_after(), t.stty_before()) << c.what;
+    if (c.status == 255) {
+      EXPECT_EQ(t.line(1), "^C") << c.what;
+    }
+  }
+}
+
+TEST(PcConsoleInTerminal, SuspendRestoresAndResumeRepaints) {
+  e2e::Tmux t(80, 25);
+  start_probe(t, "pc");
+  ASSERT_TRUE(t.wait_for_text("probe ready"));
+  std::string before = t.stty_before();
+  std::string raw = pane_stty(t);
+
+  t.signal_program(SIGTSTP);
+  ASSERT_TRUE(t.wait_until([&] { return pane_stty(t) == before; }, 5s)) << "restored while stopped";
+  // Something else writes on the terminal meanwhile.
+  std::ofstream(tmux_query(t, "#{pane_tty}")) << "\x1b[H\x1b[2Jscribble";
+  ASSERT_TRUE(t.wait_for_text("scribble"));
+
+  t.signal_program(SIGCONT);
+  ASSERT_TRUE(t.wait_until([&] { return pane_stty(t) == raw; }, 5s)) << "raw again on resume";
+  ASSERT_TRUE(t.wait_until([&] { return t.line(0) == "probe ready"; }, 5s)) << "repainted";
+  t.keys("q");
+  ASSERT_TRUE(wait_status(t));
+  EXPECT_EQ(t.wrapped_status(), 0);
+  EXPECT_EQ(t.stty_after(), before);
+}
+
+TEST(PcConsoleInTerminal, TwentyFourLinesKeepTheCursorLineInView) {
+  e2e::Tmux t(80, 24);
+  start_probe(t, "pc");
+  ASSERT_TRUE(t.wait_for_text("probe ready"));
+  t.keys("f");  // 30 numbered lines: the model scrolls; its last line is empty with the cursor
+  ASSERT_TRUE(t.wait_for_text("row 30"));
+  EXPECT_EQ(t.line(22), "row 30");
+  EXPECT_EQ(t.line(0), "row 8");
+  EXPECT_EQ(t.cursor(), std::make_pair(0, 23));
+  t.keys("q");
+  ASSERT_TRUE(wait_status(t));
+}
+
+TEST(PcConsoleInTerminal, ResizeRepaintsClippedWithoutWrapping) {
+  e2e::Tmux t(80, 25);
+  start_probe(t, "pc");
+  ASSERT_TRUE(t.wait_for_text("probe ready"));
+  t.keys("f");
+  ASSERT_TRUE(t.wait_for_text("row 30"));
+  e2e::run_command({"tmux", "-u", "-S", t.directory() + "/socket", "resize-window", "-x", "6", "-y", "10"});
+  ASSERT_TRUE(t.wait_until([&] { return t.line(0) == "row 22"; }, 5s)) << t.line(0);
+  for (int y = 0; y < 10; ++y) EXPECT_LE(t.line(y).size(), 6u) << y;
+  EXPECT_EQ(t.line(8), "row 30");
+  t.keys("q");
+  ASSERT_TRUE(wait_status(t));
+  EXPECT_EQ(t.stty_after(), t.stty_before());
+}
+
+TEST(StdConsoleInTerminal, KeyWaitReadsOneKeyWholeAndRestores) {
+  struct Case {
+    const char* key;
+    bool literal;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {"x", true, "key 120,0"},
+      {"C-c", false, "key 3,0"},   // the interrupt key is an ordinary key here
+      {"C-z", false, "key 26,0"},
+      {"Up", false, "key 0,72"},   // its whole sequence is read, nothing left for the shell
+      {"F12", false, "key 0,134"},
+      {"Escape", false, "key 27,0"},
+  };
+  for (const Case& c : cases) {
+    e2e::Tmux t(80, 25);
+    start_probe(t, "std");
+    ASSERT_TRUE(t.wait_for_text("ready>")) << c.key;
+    EXPECT_EQ(t.line(0), "ready>") << "the screen was cleared";
+    EXPECT_EQ(t.cursor(), std::make_pair(7, 0));
+    if (c.literal)
+      t.keys(c.key);
+    else
+      t.key(c.key);
+    ASSERT_TRUE(wait_status(t)) << c.key;
+    EXPECT_EQ(t.wrapped_status(), 0) << c.key;
+    EXPECT_EQ(t.line(0), std::string("ready> ") + c.shows) << c.key;
+    EXPECT_EQ(t.stty_after(), t.stty_before()) << c.key;
+    EXPECT_EQ(file(t, "leftover"), "") << c.key;
+  }
+}
+
+TEST(StdConsoleInTerminal, SignalsDuringTheKeyWaitRestoreTheTerminal) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    e2e::Tmux t(80, 25);
+    start_probe(t, "std");
+    ASSERT_TRUE(t.wait_for_text("ready>"));
+    ASSERT_TRUE(t.wait_until([&] { return pane_stty(t) != t.stty_before(); }, 5s)) << "in raw mode";
+    t.signal_program(sig);
+    ASSERT_TRUE(wait_status(t)) << sig;
+    EXPECT_EQ(t.wrapped_status(), 128 + sig);
+    EXPECT_EQ(t.stty_after(), t.stty_before()) << sig;
+  }
+}
+
+TEST(ConsolesOnPipes, PcConsoleBytesAreKeysAndTheStreamIsUnchanged) {
+  auto r = e2e::run_piped(probe, "a\r\nb\n\x1b[A", {"stream"});
+  std::string all;
+  for (int k = 0; k < 1000; ++k)
+    for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  ASSERT_GE(r.out.size(), all.size());
+  EXPECT_EQ(r.out.substr(0, all.size()), all) << "every byte unchanged and in order";
+  // LF is Enter, CR dropped, Esc and the rest are plain bytes, then the input ends.
+  EXPECT_EQ(r.out.substr(all.size()),
+            "probe ready\r\nk 97,0 [a]\r\nk 13,0 [ ]\r\nk 98,0 [b]\r\nk 13,0 [ ]\r\n"
+            "k 27,0 [ ]\r\nk 91,0 [[]\r\nk 65,0 [A]\r\nended\r\n");
+  EXPECT_EQ(r.status, 3);
+}
+
+TEST(ConsolesOnPipes, StdConsoleKeyWaitTakesOneByte) {
+  auto r = e2e::run_piped(probe, "xy", {"std"});
+  EXPECT_EQ(r.out, "ready> key 120,0");
+  EXPECT_EQ(r.status, 0);
+  r = e2e::run_piped(probe, "", {"std"});
+  EXPECT_EQ(r.out, "ready> ended");
+  EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
