@@ -99,6 +99,19 @@ ExtendedBits propagate_nan(ExtendedBits a, ExtendedBits b) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// SoftExtended: rounding below the normal range.
+
+SoftExtended SoftExtended::round_pack_denormal(bool negative, std::int32_t exponent, wide::U128 sig) {
+  // The value is placed at the fixed scale of exponent field 0 first and
+  // rounded there, once, as the x87 does with underflow masked.
+  sig = wide::shift_right_jam(sig, static_cast<std::uint32_t>(1 - exponent));
+  std::uint64_t m = sig.hi;  // below 2^63: no carry out
+  if (sig.lo > leading_bit || (sig.lo == leading_bit && (m & 1U) != 0)) ++m;
+  // Rounding up to 2^63 gives the smallest normal number, exponent field 1.
+  return pack(negative, (m & leading_bit) != 0 ? 1U : 0U, m);
+}
+
+// ---------------------------------------------------------------------------
 // SoftExtended: conversions.
 
 SoftExtended SoftExtended::from_float_special(std::uint32_t u) {

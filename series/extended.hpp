@@ -114,6 +114,8 @@ class SoftExtended {
   // The one rounding routine: the value (-1)^negative * sig * 2^(exponent -
   // bias - 127), for a nonzero sig, rounded to the format.
   static SoftExtended round_pack(bool negative, std::int32_t exponent, wide::U128 sig);
+  // The same for a normalized sig whose exponent is below 1.
+  static SoftExtended round_pack_denormal(bool negative, std::int32_t exponent, wide::U128 sig);
 
   // The operations on normalized operands (leading bit set; the exponent is
   // biased and may be below 1 for a denormal that was normalized).
@@ -196,18 +198,20 @@ using Extended = SoftExtended;
 
 // ---------------------------------------------------------------------------
 // The software format's hot paths, inline: harmsum runs millions of divides,
-// adds and stores, nearly all on normal numbers.
+// adds and stores, nearly all on normal numbers. GCC at -O2 would leave the
+// larger ones as calls, which costs a quarter of the loop's time.
 
-inline SoftExtended SoftExtended::round_pack(bool negative, std::int32_t exponent, wide::U128 sig) {
+#if defined(__GNUC__)
+#define SERIES_EXTENDED_HOT [[gnu::always_inline]] inline
+#else
+#define SERIES_EXTENDED_HOT inline
+#endif
+
+SERIES_EXTENDED_HOT SoftExtended SoftExtended::round_pack(bool negative, std::int32_t exponent, wide::U128 sig) {
   const int shift = wide::countl_zero(sig);
   sig = wide::shift_left(sig, shift);
   exponent -= shift;
-  if (exponent < 1) [[unlikely]] {
-    // Denormal: the value is placed at the fixed scale of exponent field 0
-    // first and rounded there, once, as the x87 does with underflow masked.
-    sig = wide::shift_right_jam(sig, static_cast<std::uint32_t>(1 - exponent));
-    exponent = 0;
-  }
+  if (exponent < 1) [[unlikely]] return round_pack_denormal(negative, exponent, sig);
   std::uint64_t m = sig.hi;
   if (sig.lo > leading_bit || (sig.lo == leading_bit && (m & 1U) != 0)) {
     ++m;
@@ -216,12 +220,12 @@ inline SoftExtended SoftExtended::round_pack(bool negative, std::int32_t exponen
       ++exponent;
     }
   }
-  if (exponent == 0 && (m & leading_bit) != 0) exponent = 1;  // rounded up to the smallest normal
-  if (exponent >= static_cast<std::int32_t>(max_exponent)) return pack(negative, max_exponent, leading_bit);
+  if (exponent >= static_cast<std::int32_t>(max_exponent)) [[unlikely]]
+    return pack(negative, max_exponent, leading_bit);
   return pack(negative, static_cast<unsigned>(exponent), m);
 }
 
-inline SoftExtended SoftExtended::add_magnitudes(bool negative, std::int32_t ea, std::uint64_t ma,
+SERIES_EXTENDED_HOT SoftExtended SoftExtended::add_magnitudes(bool negative, std::int32_t ea, std::uint64_t ma,
                                                  std::int32_t eb, std::uint64_t mb) {
   if (ea < eb) {
     std::swap(ea, eb);
@@ -233,7 +237,7 @@ inline SoftExtended SoftExtended::add_magnitudes(bool negative, std::int32_t ea,
   return round_pack(negative, ea + 1, wide::add(x, y));
 }
 
-inline SoftExtended SoftExtended::sub_magnitudes(bool negative, std::int32_t ea, std::uint64_t ma,
+SERIES_EXTENDED_HOT SoftExtended SoftExtended::sub_magnitudes(bool negative, std::int32_t ea, std::uint64_t ma,
                                                  std::int32_t eb, std::uint64_t mb) {
   if (ea < eb || (ea == eb && ma < mb)) {
     std::swap(ea, eb);
@@ -250,7 +254,7 @@ inline SoftExtended SoftExtended::sub_magnitudes(bool negative, std::int32_t ea,
   return round_pack(negative, ea + 1, wide::sub(x, y));
 }
 
-inline SoftExtended SoftExtended::add(SoftExtended a, SoftExtended b, bool subtract) {
+SERIES_EXTENDED_HOT SoftExtended SoftExtended::add(SoftExtended a, SoftExtended b, bool subtract) {
   if (!a.is_normal() || !b.is_normal()) [[unlikely]] return add_special(a, b, subtract);
   const bool na = a.is_negative();
   const bool nb = b.is_negative() != subtract;
@@ -260,7 +264,7 @@ inline SoftExtended SoftExtended::add(SoftExtended a, SoftExtended b, bool subtr
   return sub_magnitudes(na, ea, a.b_.significand, eb, b.b_.significand);
 }
 
-inline SoftExtended SoftExtended::div_normalized(bool negative, std::int32_t ea, std::uint64_t ma,
+SERIES_EXTENDED_HOT SoftExtended SoftExtended::div_normalized(bool negative, std::int32_t ea, std::uint64_t ma,
                                                  std::int32_t eb, std::uint64_t mb) {
   // A 64-bit quotient with its leading bit set: ma * 2^64 / mb when ma < mb,
   // ma * 2^63 / mb otherwise.
@@ -283,31 +287,31 @@ inline SoftExtended SoftExtended::div_normalized(bool negative, std::int32_t ea,
   return round_pack(negative, exponent, {q, below});
 }
 
-inline SoftExtended SoftExtended::div(SoftExtended a, SoftExtended b) {
+SERIES_EXTENDED_HOT SoftExtended SoftExtended::div(SoftExtended a, SoftExtended b) {
   if (!a.is_normal() || !b.is_normal()) [[unlikely]] return div_special(a, b);
   return div_normalized(a.is_negative() != b.is_negative(), static_cast<std::int32_t>(a.exponent_field()),
                         a.b_.significand, static_cast<std::int32_t>(b.exponent_field()), b.b_.significand);
 }
 
-inline SoftExtended SoftExtended::mul_normalized(bool negative, std::int32_t ea, std::uint64_t ma,
+SERIES_EXTENDED_HOT SoftExtended SoftExtended::mul_normalized(bool negative, std::int32_t ea, std::uint64_t ma,
                                                  std::int32_t eb, std::uint64_t mb) {
   return round_pack(negative, ea + eb - bias + 1, wide::mul_64x64(ma, mb));
 }
 
-inline SoftExtended SoftExtended::mul(SoftExtended a, SoftExtended b) {
+SERIES_EXTENDED_HOT SoftExtended SoftExtended::mul(SoftExtended a, SoftExtended b) {
   if (!a.is_normal() || !b.is_normal()) [[unlikely]] return mul_special(a, b);
   return mul_normalized(a.is_negative() != b.is_negative(), static_cast<std::int32_t>(a.exponent_field()),
                         a.b_.significand, static_cast<std::int32_t>(b.exponent_field()), b.b_.significand);
 }
 
-inline SoftExtended SoftExtended::from_float(float value) {
+SERIES_EXTENDED_HOT SoftExtended SoftExtended::from_float(float value) {
   const auto u = std::bit_cast<std::uint32_t>(value);
   const unsigned e = (u >> 23) & 0xFFU;
   if (e - 1U >= 0xFEU) [[unlikely]] return from_float_special(u);
   return pack((u >> 31) != 0, e - 127U + static_cast<unsigned>(bias), (std::uint64_t{u & 0x7FFFFFU} | 0x800000U) << 40);
 }
 
-inline float SoftExtended::to_float() const {
+SERIES_EXTENDED_HOT float SoftExtended::to_float() const {
   if (is_normal()) [[likely]] {
     const int e = static_cast<int>(exponent_field()) - bias + 127;
     if (e >= 1 && e <= 254) [[likely]] {
@@ -326,7 +330,7 @@ inline float SoftExtended::to_float() const {
   return to_float_special();
 }
 
-inline int SoftExtended::compare(SoftExtended a, SoftExtended b) {
+SERIES_EXTENDED_HOT int SoftExtended::compare(SoftExtended a, SoftExtended b) {
   if (a.is_nan() || b.is_nan()) return unordered;
   // Magnitudes order as (exponent field, significand); a pseudo-denormal is
   // the number with exponent field 1 and the same significand.
