@@ -280,7 +280,7 @@ std::int16_t read_float(StdinReader& input, float& value) {
       c = input.get();
     }
     for (; is_digit(c); c = input.get()) {
-      if (exponent < count_limit) exponent = exponent * 10 + (c - '0');
+      if (exponent < count_limit / 10) exponent = exponent * 10 + (c - '0');
     }
     if (exponent_negative) exponent = -exponent;
   }

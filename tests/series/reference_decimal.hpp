@@ -61,6 +61,7 @@ inline int compare(const Nat& a, const Nat& b) {
 
 inline Nat times_small(const Nat& a, std::uint32_t m) {
   Nat r;
+  r.d.reserve(a.d.size() + 1);
   std::uint64_t carry = 0;
   for (std::uint32_t x : a.d) {
     const std::uint64_t t = std::uint64_t{x} * m + carry;
@@ -84,9 +85,11 @@ inline Nat plus_small(const Nat& a, std::uint32_t v) {
   return r;
 }
 
-// a * 2^n, one doubling at a time.
+// a * 2^n: whole digits first, then the remaining bits.
 inline Nat shifted_up(Nat a, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) a = times_small(a, 2);
+  if (a.is_zero()) return a;
+  a.d.insert(a.d.begin(), n / 32, 0);
+  for (std::size_t i = 0; i < n % 32; ++i) a = times_small(a, 2);
   return a;
 }
 
@@ -107,18 +110,22 @@ inline Nat minus(const Nat& a, const Nat& b) {
   return r;
 }
 
-// Schoolbook binary long division: quotient and remainder.
+// Schoolbook binary long division, one quotient bit at a time from the top:
+// the remainder doubles and takes the next bit of a; where it reaches b, b
+// is taken off and the quotient bit is 1.
 inline void divide(const Nat& a, const Nat& b, Nat& q, Nat& r) {
   q = Nat();
+  q.d.assign(a.d.size(), 0);
   r = Nat();
   for (std::size_t i = a.bits(); i-- > 0;) {
-    r = plus_small(times_small(r, 2), a.bit(i) ? 1U : 0U);
-    q = times_small(q, 2);
+    r = times_small(r, 2);
+    if (a.bit(i)) r = plus_small(r, 1);
     if (compare(r, b) >= 0) {
       r = minus(r, b);
-      q = plus_small(q, 1);
+      q.d[i / 32] |= std::uint32_t{1} << (i % 32);
     }
   }
+  q.trim();
 }
 
 inline Nat power_of_ten(std::int64_t n) {
@@ -216,10 +223,11 @@ inline float convert(bool negative, std::string_view all_digits, std::int64_t po
                                                                        : power + dropped;
     significant.resize(18);
   }
-  // digits < 10^18: at 10^401 and up the value is above any float, at 10^-401
-  // and below it is under 10^-382, nowhere near the smallest subnormal.
-  if (power > 400) return signed_infinity(negative);
-  if (power < -400) return signed_zero(negative);
+  // 1 <= digits < 10^18: with a power above 100 the value is above 10^100,
+  // far beyond any float; below -100 it is under 10^-82, far below half the
+  // smallest subnormal (about 7e-46).
+  if (power > 100) return signed_infinity(negative);
+  if (power < -100) return signed_zero(negative);
 
   Nat num;
   for (char c : significant) num = plus_small(times_small(num, 10), static_cast<std::uint32_t>(c - '0'));
