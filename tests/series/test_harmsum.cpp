@@ -90,11 +90,20 @@ INSTANTIATE_TEST_SUITE_P(
 // Accuracies that no term ever falls below: the literal loop would run for
 // ever; harmsum writes the sum it has settled on.
 TEST(HarmsumNeverEndingLoop, WritesTheSettledSum) {
-  for (const char* typed : {"0", "-0", "1e-40", "1e-50", "0,5", "0.000000059604644775390625"}) {
+  // Each of these sums two million terms before it settles: fewer of them
+  // when instrumented.
+#ifdef UNDER_SANITIZER
+  const char* const typed_accuracies[] = {"-0", "0,5"};
+  const float accuracies[] = {std::ldexp(1.0f, -24)};
+#else
+  const char* const typed_accuracies[] = {"0", "-0", "1e-40", "1e-50", "0,5", "0.000000059604644775390625"};
+  const float accuracies[] = {0.0f, -0.0f, 1e-40f, std::ldexp(1.0f, -24)};
+#endif
+  for (const char* typed : typed_accuracies) {
     SCOPED_TRACE(typed);
     EXPECT_EQ(run_typed(typed), prompt + "Suma 15.403683 z dokladnoscia 0.000000");
   }
-  for (float eps : {0.0f, -0.0f, 1e-40f, std::ldexp(1.0f, -24)}) {
+  for (float eps : accuracies) {
     const series::HarmonicSeries s = series::harmonic_series(eps);
     EXPECT_FALSE(s.ends) << eps;
     EXPECT_EQ(s.suma, std::bit_cast<float>(0x4176757Cu));  // 15.403682708740234375
