@@ -282,6 +282,49 @@ TEST(ScreenWriter, StartsAtTheCursorItFinds) {
   EXPECT_EQ(pc.model.at(5, 3).ch, 'x');
 }
 
+TEST(ScreenWriter, WithoutByteLogTheModelComesOutTheSame) {
+  // The real console logs nothing, so its characters take the direct path;
+  // it must put every cell and the cursor where the logged path does.
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) {
+    bytes += static_cast<char>('!' + i % 90);
+    if (i % 97 == 0) bytes += "\r\n";
+    if (i % 41 == 0) bytes += "\b\b";
+    if (i % 173 == 0) bytes += "\r";
+    if (i % 59 == 0) bytes += "\n";
+  }
+  ScriptedPcConsole logged;
+  ScriptedPcConsole plain;
+  plain.byte_log = nullptr;
+  {
+    intcon::Console a(logged);
+    intcon::Console b(plain);
+    write_all(a, bytes);
+    write_all(b, bytes);
+  }
+  EXPECT_GT(logged.model.scroll_count(), 10u);
+  for (int y = 0; y < 25; ++y) EXPECT_EQ(plain.model.text(y), logged.model.text(y)) << y;
+  EXPECT_EQ(plain.model.cursor_x, logged.model.cursor_x);
+  EXPECT_EQ(plain.model.cursor_y, logged.model.cursor_y);
+  EXPECT_TRUE(plain.bytes.empty());
+}
+
+TEST(ScreenWriter, CursorMovedWhileWaitingIsTaken) {
+  ScriptedPcConsole pc;
+  pc.byte_log = nullptr;
+  intcon::Console c(pc);
+  write_all(c, "ab");
+  pc.on_key_read = [](ScriptedPcConsole& p) {
+    p.model.cursor_x = 10;
+    p.model.cursor_y = 4;
+  };
+  pc.type("x");
+  EXPECT_EQ(c.wait_key(), 'x');
+  write_all(c, "y");
+  EXPECT_EQ(pc.model.at(10, 4).ch, 'y');
+  EXPECT_EQ(pc.model.cursor_x, 11);
+}
+
 // ---- Screen clear ----
 
 TEST(ClearScreen, BlanksInConsoleColoursAndLeavesInputAlone) {
@@ -301,6 +344,9 @@ TEST(ClearScreen, BlanksInConsoleColoursAndLeavesInputAlone) {
     for (int x = 0; x < 80; ++x) ASSERT_EQ(pc.model.at(x, y), (platform::Cell{' ', 0x1F}));
   EXPECT_EQ(pc.model.cursor_x, 0);
   EXPECT_EQ(pc.model.cursor_y, 0);
+  write_all(c, "Q");  // writing goes on from the top left
+  EXPECT_EQ(pc.model.text(0), "Q");
+  EXPECT_EQ(pc.model.text(1), "");
   EXPECT_EQ(held_line(c), "abc\r\n");
   EXPECT_EQ(c.read_pos, 1);
   EXPECT_EQ(pc.keys_left(), keys);
@@ -474,6 +520,25 @@ TEST(ByteStream, LongOutputArrivesWholeAtExit) {
   }
   EXPECT_EQ(status, 7);
   EXPECT_EQ(pc.stream, expected);
+}
+
+TEST(ByteStream, WithoutByteLogEveryByteArrivesInOrder) {
+  ScriptedPcConsole pc(Output::stream);
+  pc.byte_log = nullptr;
+  std::string expected;
+  for (int i = 0; i < 200000; ++i) expected += static_cast<char>(i % 256);
+  std::string seen_at_read;
+  pc.on_key_read = [&](ScriptedPcConsole& p) { seen_at_read = p.stream; };
+  pc.type("k");
+  {
+    intcon::Console c(pc);
+    write_all(c, expected.substr(0, 50000));
+    EXPECT_EQ(c.wait_key(), 'k');
+    write_all(c, expected.substr(50000));
+  }
+  EXPECT_EQ(seen_at_read, expected.substr(0, 50000));
+  EXPECT_EQ(pc.stream, expected);
+  EXPECT_EQ(pc.bells, 0);
 }
 
 }  // namespace
