@@ -57,7 +57,7 @@ bool is_nan_kind(const Unpacked& u) { return u.kind == Kind::nan || u.kind == Ki
 
 // m / 2^shift rounded to nearest, ties to even, for shift >= 1.
 std::uint64_t round_shift_right_even(std::uint64_t m, std::uint32_t shift) {
-  if (shift > 64) return 0;                    // below a quarter
+  if (shift > 64) return 0;                         // below a quarter
   if (shift == 64) return m > leading_bit ? 1 : 0;  // exactly a half goes to even 0
   std::uint64_t q = m >> shift;
   const std::uint64_t rest = m & ((std::uint64_t{1} << shift) - 1);

@@ -102,19 +102,17 @@ class SoftExtended {
 
   explicit constexpr SoftExtended(ExtendedBits bits) : b_(bits) {}
   static SoftExtended pack(bool negative, unsigned exponent_field, std::uint64_t significand) {
-    return SoftExtended(
-        {static_cast<std::uint16_t>((negative ? 0x8000U : 0U) | exponent_field), significand});
+    return SoftExtended({static_cast<std::uint16_t>((negative ? 0x8000U : 0U) | exponent_field), significand});
   }
   unsigned exponent_field() const { return b_.sign_exponent & max_exponent; }
   // A normal number in canonical form: the common case every hot path tests first.
-  bool is_normal() const {
-    return exponent_field() - 1U < max_exponent - 1U && (b_.significand >> 63) != 0;
-  }
+  bool is_normal() const { return exponent_field() - 1U < max_exponent - 1U && (b_.significand >> 63) != 0; }
 
   // The one rounding routine: the value (-1)^negative * sig * 2^(exponent -
   // bias - 127), for a nonzero sig, rounded to the format.
   static SoftExtended round_pack(bool negative, std::int32_t exponent, wide::U128 sig);
-  // The same for a normalized sig whose exponent is below 1.
+  // Its branch for results below the normal range (sig normalized, exponent
+  // below 1), out of line.
   static SoftExtended round_pack_denormal(bool negative, std::int32_t exponent, wide::U128 sig);
 
   // The operations on normalized operands (leading bit set; the exponent is
@@ -211,7 +209,8 @@ SERIES_EXTENDED_HOT SoftExtended SoftExtended::round_pack(bool negative, std::in
   const int shift = wide::countl_zero(sig);
   sig = wide::shift_left(sig, shift);
   exponent -= shift;
-  if (exponent < 1) [[unlikely]] return round_pack_denormal(negative, exponent, sig);
+  if (exponent < 1) [[unlikely]]
+    return round_pack_denormal(negative, exponent, sig);
   std::uint64_t m = sig.hi;
   if (sig.lo > leading_bit || (sig.lo == leading_bit && (m & 1U) != 0)) {
     ++m;
@@ -226,7 +225,7 @@ SERIES_EXTENDED_HOT SoftExtended SoftExtended::round_pack(bool negative, std::in
 }
 
 SERIES_EXTENDED_HOT SoftExtended SoftExtended::add_magnitudes(bool negative, std::int32_t ea, std::uint64_t ma,
-                                                 std::int32_t eb, std::uint64_t mb) {
+                                                              std::int32_t eb, std::uint64_t mb) {
   if (ea < eb) {
     std::swap(ea, eb);
     std::swap(ma, mb);
@@ -238,7 +237,7 @@ SERIES_EXTENDED_HOT SoftExtended SoftExtended::add_magnitudes(bool negative, std
 }
 
 SERIES_EXTENDED_HOT SoftExtended SoftExtended::sub_magnitudes(bool negative, std::int32_t ea, std::uint64_t ma,
-                                                 std::int32_t eb, std::uint64_t mb) {
+                                                              std::int32_t eb, std::uint64_t mb) {
   if (ea < eb || (ea == eb && ma < mb)) {
     std::swap(ea, eb);
     std::swap(ma, mb);
@@ -255,7 +254,8 @@ SERIES_EXTENDED_HOT SoftExtended SoftExtended::sub_magnitudes(bool negative, std
 }
 
 SERIES_EXTENDED_HOT SoftExtended SoftExtended::add(SoftExtended a, SoftExtended b, bool subtract) {
-  if (!a.is_normal() || !b.is_normal()) [[unlikely]] return add_special(a, b, subtract);
+  if (!a.is_normal() || !b.is_normal()) [[unlikely]]
+    return add_special(a, b, subtract);
   const bool na = a.is_negative();
   const bool nb = b.is_negative() != subtract;
   const auto ea = static_cast<std::int32_t>(a.exponent_field());
@@ -265,7 +265,7 @@ SERIES_EXTENDED_HOT SoftExtended SoftExtended::add(SoftExtended a, SoftExtended 
 }
 
 SERIES_EXTENDED_HOT SoftExtended SoftExtended::div_normalized(bool negative, std::int32_t ea, std::uint64_t ma,
-                                                 std::int32_t eb, std::uint64_t mb) {
+                                                              std::int32_t eb, std::uint64_t mb) {
   // A 64-bit quotient with its leading bit set: ma * 2^64 / mb when ma < mb,
   // ma * 2^63 / mb otherwise.
   std::uint64_t remainder = 0;
@@ -282,24 +282,28 @@ SERIES_EXTENDED_HOT SoftExtended SoftExtended::div_normalized(bool negative, std
   std::uint64_t below = 0;
   if (remainder != 0) {
     const std::uint64_t rest = mb - remainder;
-    below = remainder < rest ? (leading_bit >> 1) : remainder == rest ? leading_bit : (leading_bit | (leading_bit >> 1));
+    below = remainder < rest    ? (leading_bit >> 1)
+            : remainder == rest ? leading_bit
+                                : (leading_bit | (leading_bit >> 1));
   }
   return round_pack(negative, exponent, {q, below});
 }
 
 SERIES_EXTENDED_HOT SoftExtended SoftExtended::div(SoftExtended a, SoftExtended b) {
-  if (!a.is_normal() || !b.is_normal()) [[unlikely]] return div_special(a, b);
+  if (!a.is_normal() || !b.is_normal()) [[unlikely]]
+    return div_special(a, b);
   return div_normalized(a.is_negative() != b.is_negative(), static_cast<std::int32_t>(a.exponent_field()),
                         a.b_.significand, static_cast<std::int32_t>(b.exponent_field()), b.b_.significand);
 }
 
 SERIES_EXTENDED_HOT SoftExtended SoftExtended::mul_normalized(bool negative, std::int32_t ea, std::uint64_t ma,
-                                                 std::int32_t eb, std::uint64_t mb) {
+                                                              std::int32_t eb, std::uint64_t mb) {
   return round_pack(negative, ea + eb - bias + 1, wide::mul_64x64(ma, mb));
 }
 
 SERIES_EXTENDED_HOT SoftExtended SoftExtended::mul(SoftExtended a, SoftExtended b) {
-  if (!a.is_normal() || !b.is_normal()) [[unlikely]] return mul_special(a, b);
+  if (!a.is_normal() || !b.is_normal()) [[unlikely]]
+    return mul_special(a, b);
   return mul_normalized(a.is_negative() != b.is_negative(), static_cast<std::int32_t>(a.exponent_field()),
                         a.b_.significand, static_cast<std::int32_t>(b.exponent_field()), b.b_.significand);
 }
@@ -307,8 +311,10 @@ SERIES_EXTENDED_HOT SoftExtended SoftExtended::mul(SoftExtended a, SoftExtended 
 SERIES_EXTENDED_HOT SoftExtended SoftExtended::from_float(float value) {
   const auto u = std::bit_cast<std::uint32_t>(value);
   const unsigned e = (u >> 23) & 0xFFU;
-  if (e - 1U >= 0xFEU) [[unlikely]] return from_float_special(u);
-  return pack((u >> 31) != 0, e - 127U + static_cast<unsigned>(bias), (std::uint64_t{u & 0x7FFFFFU} | 0x800000U) << 40);
+  if (e - 1U >= 0xFEU) [[unlikely]]
+    return from_float_special(u);
+  return pack((u >> 31) != 0, e - 127U + static_cast<unsigned>(bias),
+              (std::uint64_t{u & 0x7FFFFFU} | 0x800000U) << 40);
 }
 
 SERIES_EXTENDED_HOT float SoftExtended::to_float() const {

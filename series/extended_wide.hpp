@@ -27,16 +27,12 @@ inline U128 add(U128 a, U128 b) {
 }
 
 // a - b; a >= b.
-inline U128 sub(U128 a, U128 b) {
-  return {a.hi - b.hi - (a.lo < b.lo ? 1U : 0U), a.lo - b.lo};
-}
+inline U128 sub(U128 a, U128 b) { return {a.hi - b.hi - (a.lo < b.lo ? 1U : 0U), a.lo - b.lo}; }
 
 inline bool less(U128 a, U128 b) { return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo); }
 
 // Leading zero bits; 128 for zero.
-inline int countl_zero(U128 a) {
-  return a.hi != 0 ? std::countl_zero(a.hi) : 64 + std::countl_zero(a.lo);
-}
+inline int countl_zero(U128 a) { return a.hi != 0 ? std::countl_zero(a.hi) : 64 + std::countl_zero(a.lo); }
 
 // a shifted left by 0..127 bits.
 inline U128 shift_left(U128 a, int count) {
@@ -114,8 +110,7 @@ inline U128 mul_64x64(std::uint64_t a, std::uint64_t b) {
 }
 
 // Same contract as div_128by64_portable.
-inline std::uint64_t div_128by64(std::uint64_t hi, std::uint64_t lo, std::uint64_t d,
-                                 std::uint64_t& remainder) {
+inline std::uint64_t div_128by64(std::uint64_t hi, std::uint64_t lo, std::uint64_t d, std::uint64_t& remainder) {
 #if defined(SERIES_EXTENDED_INT128) && defined(__x86_64__) && defined(__GNUC__)
   // One divide instruction: hi < d guarantees it cannot fault.
   std::uint64_t q;

@@ -78,8 +78,7 @@ TYPED_TEST(ExtendedTable, Conversions) {
       {"-0.0f", X::from_float(-0.0f), "8000:0000000000000000"},
       {"+inf float", X::from_float(std::numeric_limits<float>::infinity()), "7FFF:8000000000000000"},
       {"0.1 double", X::from_double(0.1), "3FFB:CCCCCCCCCCCCD000"},
-      {"smallest double subnormal", X::from_double(std::bit_cast<double>(std::uint64_t{1})),
-       "3BCD:8000000000000000"},
+      {"smallest double subnormal", X::from_double(std::bit_cast<double>(std::uint64_t{1})), "3BCD:8000000000000000"},
       {"-1 double", X::from_double(-1.0), "BFFF:8000000000000000"},
       {"int 0", X::from_int(0), "0000:0000000000000000"},
       {"int 3", X::from_int(3), "4000:C000000000000000"},
@@ -109,8 +108,7 @@ TYPED_TEST(ExtendedTable, ToFloatRoundsOnceToNearestEven) {
       {"tie below bit 40, odd: up", X::from_parts(false, halfway, -63), 0x3F800002U},
       {"just below the tie: down", X::from_parts(false, halfway - 1, -63), 0x3F800001U},
       {"just above the tie: up", X::from_parts(false, halfway + 1, -63), 0x3F800002U},
-      {"1 + 2^-24: tie, down to even", X::from_parts(false, top | (std::uint64_t{1} << 39), -63),
-       0x3F800000U},
+      {"1 + 2^-24: tie, down to even", X::from_parts(false, top | (std::uint64_t{1} << 39), -63), 0x3F800000U},
       {"1 - 2^-25: tie, up into 1", X::from_parts(false, 0xFFFFFF8000000000U, -64), 0x3F800000U},
       {"largest float", X::from_parts(false, 0xFFFFFF, 104), 0x7F7FFFFFU},
       {"halfway to 2^128: infinity", X::from_parts(false, 0x1FFFFFF, 103), 0x7F800000U},
@@ -150,8 +148,9 @@ TYPED_TEST(ExtendedTable, OperationsRoundAt64BitsToNearestEven) {
        "403F:8000000000000000"},
       {"cancellation is exact", X::from_parts(false, top | 3, -63) - X::from_parts(false, top | 1, -63),
        "3FC1:8000000000000000"},
-      {"(2^32 + 1)^3 rounds twice", X::from_parts(false, 0x100000001U, 0) * X::from_parts(false, 0x100000001U, 0) *
-                                  X::from_parts(false, 0x100000001U, 0),
+      {"(2^32 + 1)^3 rounds twice",
+       X::from_parts(false, 0x100000001U, 0) * X::from_parts(false, 0x100000001U, 0) *
+           X::from_parts(false, 0x100000001U, 0),
        "405F:8000000180000001"},
       {"largest * 2: infinity", X::from_parts(false, ~std::uint64_t{0}, 16320) * X::from_int(2),
        "7FFF:8000000000000000"},
@@ -210,7 +209,7 @@ TYPED_TEST(ExtendedTable, SignedZerosAndNaN) {
 
 TYPED_TEST(ExtendedTable, ComparisonsAreExact) {
   using X = TypeParam;
-  const X a = X::from_parts(false, top, -63);     // 1
+  const X a = X::from_parts(false, top, -63);      // 1
   const X b = X::from_parts(false, top | 1, -63);  // 1 + 2^-63: not a float, still ordered
   EXPECT_TRUE(a < b);
   EXPECT_TRUE(a <= b);
@@ -231,11 +230,19 @@ TYPED_TEST(ExtendedTable, NearestEvenToInt64) {
     double value;
     std::int64_t expected;
   };
-  const Row rows[] = {{2.5, 2},   {3.5, 4},   {-2.5, -2}, {-3.5, -4},       {0.5, 0},
-                      {-0.5, 0},  {1.5, 2},   {0.49999999999999994, 0},      {2.5000000000000004, 3},
-                      {-0.0, 0},  {1e18, 1000000000000000000}, {-9223372036854775808.0, std::numeric_limits<std::int64_t>::min()}};
-  for (const Row& row : rows)
-    EXPECT_EQ(X::from_double(row.value).to_int64_nearest_even(), row.expected) << row.value;
+  const Row rows[] = {{2.5, 2},
+                      {3.5, 4},
+                      {-2.5, -2},
+                      {-3.5, -4},
+                      {0.5, 0},
+                      {-0.5, 0},
+                      {1.5, 2},
+                      {0.49999999999999994, 0},
+                      {2.5000000000000004, 3},
+                      {-0.0, 0},
+                      {1e18, 1000000000000000000},
+                      {-9223372036854775808.0, std::numeric_limits<std::int64_t>::min()}};
+  for (const Row& row : rows) EXPECT_EQ(X::from_double(row.value).to_int64_nearest_even(), row.expected) << row.value;
   // 2^63 - 1/2 is a tie that rounds up out of range; 2^63 - 3/2 one that stays.
   EXPECT_EQ(X::from_parts(false, ~std::uint64_t{0}, -1).to_int64_nearest_even(),
             std::numeric_limits<std::int64_t>::min());

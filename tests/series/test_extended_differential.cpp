@@ -102,10 +102,17 @@ class Operands {
     const std::uint64_t low_mask = position == 63 ? ~std::uint64_t{0} : (half << 1) - 1;
     std::uint64_t low = half;
     switch (below(4)) {
-      case 0: low = half - 1; break;
-      case 1: low = half + 1; break;
-      case 2: low = half | (pattern() & (half - 1) & ~std::uint64_t{0xFF}); break;
-      default: break;
+      case 0:
+        low = half - 1;
+        break;
+      case 1:
+        low = half + 1;
+        break;
+      case 2:
+        low = half | (pattern() & (half - 1) & ~std::uint64_t{0xFF});
+        break;
+      default:
+        break;
     }
     return top | (pattern() & ~low_mask) | low;
   }
@@ -120,11 +127,20 @@ class Operands {
     const std::uint32_t sign = u & 0x80000000U;
     const auto frac = static_cast<std::uint32_t>(pattern() >> 41);
     switch (below(8)) {
-      case 0: break;                                                          // any bits
-      case 1: u = sign | frac; break;                                         // subnormal or zero
-      case 2: u = sign | (static_cast<std::uint32_t>(between(250, 255)) << 23) | frac; break;  // huge, inf, NaN
-      case 3: u = sign | (one_in(2) ? 0U : 0x7F800000U) | (one_in(2) ? 0U : frac); break;  // 0, inf, NaN
-      default: u = sign | (static_cast<std::uint32_t>(between(100, 150)) << 23) | frac; break;  // near 1
+      case 0:
+        break;  // any bits
+      case 1:
+        u = sign | frac;
+        break;  // subnormal or zero
+      case 2:
+        u = sign | (static_cast<std::uint32_t>(between(250, 255)) << 23) | frac;
+        break;  // huge, inf, NaN
+      case 3:
+        u = sign | (one_in(2) ? 0U : 0x7F800000U) | (one_in(2) ? 0U : frac);
+        break;  // 0, inf, NaN
+      default:
+        u = sign | (static_cast<std::uint32_t>(between(100, 150)) << 23) | frac;
+        break;  // near 1
     }
     return std::bit_cast<float>(u);
   }
@@ -134,10 +150,17 @@ class Operands {
     const std::uint64_t sign = u & top;
     const std::uint64_t frac = pattern() >> 12;
     switch (below(6)) {
-      case 0: break;
-      case 1: u = sign | frac; break;
-      case 2: u = sign | (std::uint64_t{0x7FF} << 52) | (one_in(2) ? 0 : frac); break;
-      default: u = sign | (static_cast<std::uint64_t>(between(900, 1150)) << 52) | frac; break;
+      case 0:
+        break;
+      case 1:
+        u = sign | frac;
+        break;
+      case 2:
+        u = sign | (std::uint64_t{0x7FF} << 52) | (one_in(2) ? 0 : frac);
+        break;
+      default:
+        u = sign | (static_cast<std::uint64_t>(between(900, 1150)) << 52) | frac;
+        break;
     }
     return std::bit_cast<double>(u);
   }
@@ -151,32 +174,57 @@ class Operands {
   ExtendedBits special() {
     const std::uint16_t sign = one_in(2) ? 0x8000 : 0;
     switch (below(12)) {
-      case 0: return {sign, 0};                                   // zero
-      case 1: return {static_cast<std::uint16_t>(sign | 0x7FFF), top};  // infinity
-      case 2: return {static_cast<std::uint16_t>(sign | 0x7FFF), top | (std::uint64_t{1} << 62) | (pattern() >> 2)};  // quiet NaN
-      case 3: return {static_cast<std::uint16_t>(sign | 0x7FFF), top | ((pattern() >> 2) | 1)};  // signalling NaN
-      case 4: return {0xFFFF, 0xC000000000000000ULL};             // the default NaN
-      case 5: return {static_cast<std::uint16_t>(sign | 0x7FFE), ~std::uint64_t{0}};  // largest
-      case 6: return {static_cast<std::uint16_t>(sign | 1), top};  // smallest normal
-      case 7: return {sign, std::uint64_t{1} << below(63)};        // a power-of-two denormal
-      case 8: return {sign, pattern() >> between(1, 63)};          // denormal
-      case 9: return {static_cast<std::uint16_t>(sign | between(1, 0x7FFF)), pattern() >> 1};  // refused
-      case 10: return {sign, top | pattern()};                     // pseudo-denormal
-      default: return {sign, 1};                                   // smallest denormal
+      case 0:
+        return {sign, 0};  // zero
+      case 1:
+        return {static_cast<std::uint16_t>(sign | 0x7FFF), top};  // infinity
+      case 2:
+        return {static_cast<std::uint16_t>(sign | 0x7FFF),
+                top | (std::uint64_t{1} << 62) | (pattern() >> 2)};  // quiet NaN
+      case 3:
+        return {static_cast<std::uint16_t>(sign | 0x7FFF), top | ((pattern() >> 2) | 1)};  // signalling NaN
+      case 4:
+        return {0xFFFF, 0xC000000000000000ULL};  // the default NaN
+      case 5:
+        return {static_cast<std::uint16_t>(sign | 0x7FFE), ~std::uint64_t{0}};  // largest
+      case 6:
+        return {static_cast<std::uint16_t>(sign | 1), top};  // smallest normal
+      case 7:
+        return {sign, std::uint64_t{1} << below(63)};  // a power-of-two denormal
+      case 8:
+        return {sign, pattern() >> between(1, 63)};  // denormal
+      case 9:
+        return {static_cast<std::uint16_t>(sign | between(1, 0x7FFF)), pattern() >> 1};  // refused
+      case 10:
+        return {sign, top | pattern()};  // pseudo-denormal
+      default:
+        return {sign, 1};  // smallest denormal
     }
   }
 
   // Any operand, weighted toward the interesting ones.
   ExtendedBits operand() {
     switch (below(20)) {
-      case 0: case 1: return special();
-      case 2: case 3: case 4: case 5: return SoftExtended::from_float(any_float()).bits();
-      case 6: return SoftExtended::from_double(any_double()).bits();
-      case 7: return SoftExtended::from_int(any_int()).bits();
-      case 8: return normal(between(1, 0x7FFE));
-      case 9: return normal(between(1, 200));                      // near the denormal range
-      case 10: return normal(between(0x7FFE - 200, 0x7FFE));       // near overflow
-      default: return normal(bias + between(-80, 80));
+      case 0:
+      case 1:
+        return special();
+      case 2:
+      case 3:
+      case 4:
+      case 5:
+        return SoftExtended::from_float(any_float()).bits();
+      case 6:
+        return SoftExtended::from_double(any_double()).bits();
+      case 7:
+        return SoftExtended::from_int(any_int()).bits();
+      case 8:
+        return normal(between(1, 0x7FFE));
+      case 9:
+        return normal(between(1, 200));  // near the denormal range
+      case 10:
+        return normal(between(0x7FFE - 200, 0x7FFE));  // near overflow
+      default:
+        return normal(bias + between(-80, 80));
     }
   }
 
@@ -186,16 +234,21 @@ class Operands {
     const int ea = a.sign_exponent & 0x7FFF;
     const std::uint16_t sign = one_in(2) ? 0x8000 : 0;
     switch (below(6)) {
-      case 0: return operand();
-      case 1: return {static_cast<std::uint16_t>(normal(ea + between(-3, 3)).sign_exponent), significand()};
+      case 0:
+        return operand();
+      case 1:
+        return {static_cast<std::uint16_t>(normal(ea + between(-3, 3)).sign_exponent), significand()};
       case 2: {
         const ExtendedBits b = normal(ea - between(62, 67));
         return {b.sign_exponent, one_in(2) ? top : b.significand};
       }
-      case 3: return {static_cast<std::uint16_t>((a.sign_exponent & 0x7FFF) | sign),
-                      a.significand + (bits() & 3) - 1};  // (may leave the normal range: fine)
-      case 4: return {static_cast<std::uint16_t>((a.sign_exponent & 0x7FFF) | sign), a.significand};
-      default: return SoftExtended::from_float(any_float()).bits();
+      case 3:
+        return {static_cast<std::uint16_t>((a.sign_exponent & 0x7FFF) | sign),
+                a.significand + (bits() & 3) - 1};  // (may leave the normal range: fine)
+      case 4:
+        return {static_cast<std::uint16_t>((a.sign_exponent & 0x7FFF) | sign), a.significand};
+      default:
+        return SoftExtended::from_float(any_float()).bits();
     }
   }
 
@@ -226,10 +279,17 @@ class Operands {
   ExtendedBits for_store() {
     int e = 0;  // the unbiased exponent
     switch (below(5)) {
-      case 0: e = between(-160, -125); break;
-      case 1: e = between(125, 129); break;
-      case 2: return operand();
-      default: e = between(-126, 127); break;
+      case 0:
+        e = between(-160, -125);
+        break;
+      case 1:
+        e = between(125, 129);
+        break;
+      case 2:
+        return operand();
+      default:
+        e = between(-126, 127);
+        break;
     }
     const int float_field = e + 127;
     const int position = float_field >= 1 ? 39 : 39 + (1 - float_field) > 63 ? 63 : 39 + (1 - float_field);
@@ -266,7 +326,8 @@ class Mismatches {
   // `operands` makes the text naming the operands, only when it is needed.
   template <class Value, class Text>
   void check(const Value& hardware, const Value& software, Text operands) {
-    if (hardware == software) [[likely]] return;
+    if (hardware == software) [[likely]]
+      return;
     if (++count_ <= 8)
       ADD_FAILURE() << operation_ << "(" << operands() << "): hardware " << show(hardware) << ", software "
                     << show(software);
@@ -305,19 +366,23 @@ void binary_operation(const char* name, std::uint64_t salt, int count, Op op, bo
 }
 
 TEST(ExtendedDifferential, Add) {
-  binary_operation("add", 1, arithmetic_count, [](auto x, auto y) { return x + y; }, false, false);
+  binary_operation(
+      "add", 1, arithmetic_count, [](auto x, auto y) { return x + y; }, false, false);
 }
 
 TEST(ExtendedDifferential, Subtract) {
-  binary_operation("sub", 2, arithmetic_count, [](auto x, auto y) { return x - y; }, false, false);
+  binary_operation(
+      "sub", 2, arithmetic_count, [](auto x, auto y) { return x - y; }, false, false);
 }
 
 TEST(ExtendedDifferential, Multiply) {
-  binary_operation("mul", 3, arithmetic_count, [](auto x, auto y) { return x * y; }, true, false);
+  binary_operation(
+      "mul", 3, arithmetic_count, [](auto x, auto y) { return x * y; }, true, false);
 }
 
 TEST(ExtendedDifferential, Divide) {
-  binary_operation("div", 4, arithmetic_count, [](auto x, auto y) { return x / y; }, true, true);
+  binary_operation(
+      "div", 4, arithmetic_count, [](auto x, auto y) { return x / y; }, true, true);
 }
 
 TEST(ExtendedDifferential, Negate) {
@@ -337,7 +402,10 @@ TEST(ExtendedDifferential, FloatOperandsAsTheProgramsUseThem) {
   const float minus_one = -1.0f;
   for (int n = 0; n < arithmetic_count; ++n) {
     const float x = gen.any_float();
-    const float y = gen.one_in(2) ? gen.any_float() : std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) ^ static_cast<std::uint32_t>(gen.below(1U << 24)));
+    const float y =
+        gen.one_in(2)
+            ? gen.any_float()
+            : std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) ^ static_cast<std::uint32_t>(gen.below(1U << 24)));
     const auto text = [&] {
       return std::to_string(std::bit_cast<std::uint32_t>(x)) + ", " + std::to_string(std::bit_cast<std::uint32_t>(y));
     };
@@ -419,19 +487,23 @@ TEST(ExtendedDifferential, SeriesLoops) {
     ss = (SoftExtended::from_float(sel) + SoftExtended::from_float(ss)).to_float();
     hi = (HardExtended::from_float(1.0f) + HardExtended::from_float(hi)).to_float();
     si = (SoftExtended::from_float(1.0f) + SoftExtended::from_float(si)).to_float();
-    harmonic.check(std::bit_cast<std::uint32_t>(hs), std::bit_cast<std::uint32_t>(ss), [&] { return std::to_string(n); });
+    harmonic.check(std::bit_cast<std::uint32_t>(hs), std::bit_cast<std::uint32_t>(ss),
+                   [&] { return std::to_string(n); });
 
-    const float hpair = (HardExtended::from_double(-1.0) / HardExtended::from_float(hq) +
-                         HardExtended::from_float(1.0f) / (HardExtended::from_float(hq) + HardExtended::from_float(2.0f)))
-                            .to_float();
-    const float spair = (SoftExtended::from_double(-1.0) / SoftExtended::from_float(sq) +
-                         SoftExtended::from_float(1.0f) / (SoftExtended::from_float(sq) + SoftExtended::from_float(2.0f)))
-                            .to_float();
+    const float hpair =
+        (HardExtended::from_double(-1.0) / HardExtended::from_float(hq) +
+         HardExtended::from_float(1.0f) / (HardExtended::from_float(hq) + HardExtended::from_float(2.0f)))
+            .to_float();
+    const float spair =
+        (SoftExtended::from_double(-1.0) / SoftExtended::from_float(sq) +
+         SoftExtended::from_float(1.0f) / (SoftExtended::from_float(sq) + SoftExtended::from_float(2.0f)))
+            .to_float();
     hp = (HardExtended::from_float(hpair) + HardExtended::from_float(hp)).to_float();
     sp = (SoftExtended::from_float(spair) + SoftExtended::from_float(sp)).to_float();
     hq = (HardExtended::from_float(4.0f) + HardExtended::from_float(hq)).to_float();
     sq = (SoftExtended::from_float(4.0f) + SoftExtended::from_float(sq)).to_float();
-    quarter_pi.check(std::bit_cast<std::uint32_t>(hp), std::bit_cast<std::uint32_t>(sp), [&] { return std::to_string(n); });
+    quarter_pi.check(std::bit_cast<std::uint32_t>(hp), std::bit_cast<std::uint32_t>(sp),
+                     [&] { return std::to_string(n); });
   }
 }
 

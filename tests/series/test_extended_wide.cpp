@@ -24,8 +24,13 @@ constexpr std::uint64_t top = std::uint64_t{1} << 63;
 // Divisors and dividends where the digit estimate is off: digits of all
 // ones, all zeros, and a divisor whose low digit is large against its high one.
 TEST(ExtendedWide, DivisionOnPortableDigits) {
-  const std::uint64_t divisors[] = {top, top | 1, ~std::uint64_t{0}, 0x80000000FFFFFFFFULL, 0xFFFFFFFF00000000ULL,
-                                    0x8000000100000000ULL, 0xC000000000000001ULL};
+  const std::uint64_t divisors[] = {top,
+                                    top | 1,
+                                    ~std::uint64_t{0},
+                                    0x80000000FFFFFFFFULL,
+                                    0xFFFFFFFF00000000ULL,
+                                    0x8000000100000000ULL,
+                                    0xC000000000000001ULL};
   std::mt19937_64 rng(0xD1F);
   auto check = [](std::uint64_t hi, std::uint64_t lo, std::uint64_t d) {
     std::uint64_t r = 0;
@@ -39,7 +44,8 @@ TEST(ExtendedWide, DivisionOnPortableDigits) {
   };
   for (const std::uint64_t d : divisors) {
     for (const std::uint64_t hi : {std::uint64_t{0}, d - 1, d >> 1, d - (d >> 32)})
-      for (const std::uint64_t lo : {std::uint64_t{0}, ~std::uint64_t{0}, top, std::uint64_t{0xFFFFFFFF}}) check(hi, lo, d);
+      for (const std::uint64_t lo : {std::uint64_t{0}, ~std::uint64_t{0}, top, std::uint64_t{0xFFFFFFFF}})
+        check(hi, lo, d);
   }
   for (int n = 0; n < 200000; ++n) {
     const std::uint64_t d = rng() | top;
@@ -64,7 +70,8 @@ TEST(ExtendedWide, ShiftsKeepTheStickyBit) {
   std::mt19937_64 rng(0x5F7);
   for (int n = 0; n < 20000; ++n) {
     const wide::U128 a{rng() >> (rng() % 64), (n % 2 == 0) ? rng() : std::uint64_t{1} << (rng() % 64)};
-    for (std::uint32_t count : {0U, 1U, 63U, 64U, 65U, 127U, 128U, 129U, 5000U, static_cast<std::uint32_t>(rng() % 130)}) {
+    for (std::uint32_t count :
+         {0U, 1U, 63U, 64U, 65U, 127U, 128U, 129U, 5000U, static_cast<std::uint32_t>(rng() % 130)}) {
       const u128 x = join(a);
       const u128 kept = count >= 128 ? 0 : x >> count;
       const bool lost = count >= 128 ? x != 0 : (kept << count) != x;
