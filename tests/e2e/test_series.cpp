@@ -212,6 +212,21 @@ TEST(SeriesTerminal, RedirectedOutputStillClearsTheScreenAndWaitsForAKey) {
   pane.expect_nothing_left_in_input();
 }
 
+// Ended by a signal during the raw key wait, the program still gives the
+// terminal its settings back.
+TEST(SeriesTerminal, TerminalSettingsComeBackWhenEndedDuringTheKeyWait) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    SeriesPane pane("harmsum");
+    pane.answer("0.5", "Suma 1.833333 z dokladnoscia 0.500000");
+    std::this_thread::sleep_for(200ms);  // into the wait
+    pane.tmux.signal_program(sig);
+    ASSERT_TRUE(pane.tmux.wait_until([&] { return pane.ended(); }));
+    EXPECT_EQ(pane.file("status"), std::to_string(128 + sig));
+    EXPECT_EQ(pane.file("before"), pane.file("after"));
+  }
+}
+
 // The interrupt key while the accuracy is asked for ends the program as the
 // system ends programs on it; the terminal is left as it was.
 TEST(SeriesTerminal, InterruptKeyDuringTheDialogueEndsTheProgram) {
