@@ -19,7 +19,9 @@ struct PiSeries {
   std::int64_t passes;
 };
 
-// Sums the quarter-pi series in pairs until a pair falls within `eps`.
+// Sums the quarter-pi series in pairs until a pair falls within `eps`. The
+// loop ends for accuracies of at least pisum's lower bound (at most 354
+// passes), the only ones read_accuracy lets through.
 PiSeries pi_series(float eps);
 
 // The state of harmsum's loop when it has ended, or would end.
