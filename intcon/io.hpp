@@ -11,10 +11,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <version>
-#if defined(__cpp_lib_source_location)
-#include <source_location>
-#endif
 
 #include "intcon/console.hpp"
 #include "platform/pc_console.hpp"
@@ -39,11 +35,6 @@ struct SourceLocation {
   constexpr SourceLocation() = default;
   constexpr SourceLocation(const char* file_name, unsigned line_number)
       : file(file_name), line(line_number) {}
-#if defined(__cpp_lib_source_location)
-  // Lets code written against std::source_location pass one where the library has it.
-  constexpr SourceLocation(const std::source_location& where)
-      : file(where.file_name()), line(static_cast<unsigned>(where.line())) {}
-#endif
   static constexpr SourceLocation current(const char* file_name = __builtin_FILE(),
                                           unsigned line_number = __builtin_LINE()) {
     return SourceLocation{file_name, line_number};
