@@ -9,8 +9,6 @@
 #include <limits>
 #include <string>
 
-#include "series/extended.hpp"
-
 namespace series {
 
 namespace {
@@ -182,7 +180,7 @@ constexpr std::string_view prompt = "Podaj dokladnosc: ";
 
 }  // namespace
 
-float decimal_to_float(bool negative, std::string_view digits, std::int64_t power_of_ten) {
+Extended decimal_to_extended(bool negative, std::string_view digits, std::int64_t power_of_ten) {
   std::uint64_t d = 0;
   std::size_t used = 0;
   std::int64_t dropped = 0;
@@ -195,13 +193,13 @@ float decimal_to_float(bool negative, std::string_view digits, std::int64_t powe
       count_up(dropped);
     }
   }
-  if (d == 0) return negative ? -0.0f : 0.0f;
+  if (d == 0) return Extended::from_float(negative ? -0.0f : 0.0f);
 
   const std::int64_t k = std::clamp(add_saturated(power_of_ten, dropped), smallest_power, largest_power);
   BigUint n(d);
   if (k >= 0) {
     for (std::int64_t i = 0; i < k; ++i) n.multiply(10);
-    return round_to_extended(negative, n, false, 0).to_float();
+    return round_to_extended(negative, n, false, 0);
   }
   BigUint divisor(1);
   for (std::int64_t i = 0; i < -k; ++i) divisor.multiply(10);
@@ -210,7 +208,11 @@ float decimal_to_float(bool negative, std::string_view digits, std::int64_t powe
   const int s = 67 + divisor.bit_length() - n.bit_length();
   n.shift_left(s);
   const BigUint q = divide(n, divisor);
-  return round_to_extended(negative, q, !n.is_zero(), -s).to_float();
+  return round_to_extended(negative, q, !n.is_zero(), -s);
+}
+
+float decimal_to_float(bool negative, std::string_view digits, std::int64_t power_of_ten) {
+  return decimal_to_extended(negative, digits, power_of_ten).to_float();
 }
 
 std::int16_t read_float(StdinReader& input, float& value) {

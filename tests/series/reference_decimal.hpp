@@ -213,10 +213,14 @@ inline float dyadic_to_float(bool negative, std::uint64_t q, std::int64_t e) {
 }
 
 // The value digits * 10^power, taken from the first 18 significant digits,
-// rounded to 64 significant bits (ties to even), then to a 32-bit float.
-inline float convert(bool negative, std::string_view all_digits, std::int64_t power) {
+// rounded to 64 significant bits (ties to even): sig * 2^e with sig exactly
+// 64 bits wide. Beyond the powers of ten where every float result is zero or
+// infinity it only says which.
+enum class Kind { zero, finite, infinite };
+
+inline Kind round_to_64_bits(std::string_view all_digits, std::int64_t power, std::uint64_t& sig, std::int64_t& e) {
   std::string significant(all_digits.substr(std::min(all_digits.find_first_not_of('0'), all_digits.size())));
-  if (significant.empty()) return signed_zero(negative);
+  if (significant.empty()) return Kind::zero;
   if (significant.size() > 18) {
     const auto dropped = static_cast<std::int64_t>(significant.size() - 18);
     power = power > std::numeric_limits<std::int64_t>::max() - dropped ? std::numeric_limits<std::int64_t>::max()
@@ -226,8 +230,8 @@ inline float convert(bool negative, std::string_view all_digits, std::int64_t po
   // 1 <= digits < 10^18: with a power above 100 the value is above 10^100,
   // far beyond any float; below -100 it is under 10^-82, far below half the
   // smallest subnormal (about 7e-46).
-  if (power > 100) return signed_infinity(negative);
-  if (power < -100) return signed_zero(negative);
+  if (power > 100) return Kind::infinite;
+  if (power < -100) return Kind::zero;
 
   Nat num;
   for (char c : significant) num = plus_small(times_small(num, 10), static_cast<std::uint32_t>(c - '0'));
@@ -240,7 +244,7 @@ inline float convert(bool negative, std::string_view all_digits, std::int64_t po
 
   // Find e with 2^63 <= num / (den * 2^e) < 2^64, starting from the bit
   // lengths and correcting by exact comparison.
-  std::int64_t e = static_cast<std::int64_t>(num.bits()) - static_cast<std::int64_t>(den.bits()) - 63;
+  e = static_cast<std::int64_t>(num.bits()) - static_cast<std::int64_t>(den.bits()) - 63;
   auto scaled = [&](std::int64_t ee, Nat& n, Nat& dd) {
     n = ee < 0 ? shifted_up(num, static_cast<std::size_t>(-ee)) : num;
     dd = ee > 0 ? shifted_up(den, static_cast<std::size_t>(ee)) : den;
@@ -263,7 +267,7 @@ inline float convert(bool negative, std::string_view all_digits, std::int64_t po
     }
   }
   // Round to nearest, ties to even, by comparing twice the remainder with the divisor.
-  std::uint64_t sig = to_u64(q);
+  sig = to_u64(q);
   const int c = compare(times_small(r, 2), dd);
   if (c > 0 || (c == 0 && (sig & 1U) != 0)) {
     if (sig == std::numeric_limits<std::uint64_t>::max()) {
@@ -272,6 +276,21 @@ inline float convert(bool negative, std::string_view all_digits, std::int64_t po
     } else {
       ++sig;
     }
+  }
+  return Kind::finite;
+}
+
+// The value rounded to 64 significant bits, then to a 32-bit float.
+inline float convert(bool negative, std::string_view all_digits, std::int64_t power) {
+  std::uint64_t sig = 0;
+  std::int64_t e = 0;
+  switch (round_to_64_bits(all_digits, power, sig, e)) {
+    case Kind::zero:
+      return signed_zero(negative);
+    case Kind::infinite:
+      return signed_infinity(negative);
+    case Kind::finite:
+      break;
   }
   return dyadic_to_float(negative, sig, e);
 }

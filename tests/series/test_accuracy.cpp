@@ -428,6 +428,44 @@ TEST(DecimalToFloat, AgreesWithTheReferenceOnRandomDecimals) {
   }
 }
 
+// The step before the float, bit for bit: a wrong round or sticky bit at the
+// 64-bit rounding seldom shows in the float, which rounds again.
+TEST(DecimalToExtended, RoundsOnceTo64BitsLikeTheReference) {
+  auto check = [](bool negative, const std::string& digits, std::int64_t power) {
+    std::uint64_t sig = 0;
+    std::int64_t e = 0;
+    ASSERT_EQ(reference_decimal::round_to_64_bits(digits, power, sig, e), reference_decimal::Kind::finite);
+    const series::ExtendedBits want{
+        static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (e + 63 + 16383)), sig};
+    const series::ExtendedBits got = series::decimal_to_extended(negative, digits, power).bits();
+    EXPECT_EQ(got.sign_exponent, want.sign_exponent) << digits << "e" << power;
+    EXPECT_EQ(got.significand, want.significand) << digits << "e" << power;
+  };
+  std::mt19937_64 rng(1234);
+  for (int i = 0; i < 20000 / scale; ++i) {
+    const std::size_t n = 1 + rng() % 18;
+    std::string digits(1, static_cast<char>('1' + rng() % 9));
+    for (std::size_t j = 1; j < n; ++j) digits += static_cast<char>('0' + rng() % 10);
+    check(rng() % 2 == 0, digits, static_cast<std::int64_t>(rng() % 131) - 80);
+  }
+  // Exact ties and their neighbours: odd d * 5^k of 65 bits.
+  check(false, "3", 27);
+  check(false, "29", 26);
+  check(false, "30000000000000001", 11);
+  check(false, "999999999999999999", -80);
+  check(false, "1", 50);
+}
+
+TEST(DecimalToFloat, AgreesWithTheReferenceWhereThePowerIsCut) {
+  // Around the powers where every result is zero or infinity, with the
+  // smallest and the largest digits: cutting the power there must not show.
+  const char* digit_strings[] = {"1", "7", "999999999999999999", "700649232162408535", "340282356779733661"};
+  for (const char* digits : digit_strings) {
+    for (std::int64_t power = -100; power <= -55; ++power) expect_conversion(false, digits, power);
+    for (std::int64_t power = 20; power <= 60; ++power) expect_conversion(true, digits, power);
+  }
+}
+
 // Whole texts through read_float, read after read until the input ends,
 // against the reference syntax: result, value and what stays pending.
 TEST(ReadFloat, AgreesWithTheReferenceOnRandomTexts) {
