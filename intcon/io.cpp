@@ -105,6 +105,15 @@ std::int32_t Io::read_number() {
   return value;
 }
 
+std::int16_t Io::read_number16() {
+  const std::int32_t value = read_number();
+  if (value < INT16_MIN || value > INT16_MAX) {
+    io_error_ = malformed_number;
+    return 0;
+  }
+  return static_cast<std::int16_t>(value);
+}
+
 void Io::end_input_line() {
   if (io_error_ != 0) return;
   Console& c = console_;

@@ -49,6 +49,10 @@ class Io {
   explicit Io(platform::PcConsole& pc);
 
   std::int32_t read_number();
+  // read_number for a signed 16-bit variable: a value outside -32768..32767 is
+  // refused like a malformed number (code 106, yields 0), since keeping its low
+  // 16 bits would turn 40000 notes into -25536 without a word.
+  std::int16_t read_number16();
   void end_input_line();
   void write_text(std::string_view text, std::int16_t width);
   void write_char(char c, std::int16_t width) {

@@ -63,7 +63,6 @@ void notecombo(platform::PcConsole& console) {
   std::int16_t ile50 = 0, ile20 = 0, ile10 = 0, kwota = 0;
   std::int16_t m50 = 0, m20 = 0, m10 = 0;
   std::uint16_t licznik = 0;
-  bool refused = false;  // a typed value did not fit its 16-bit variable
 
   io.clear_screen();
 
@@ -71,12 +70,12 @@ void notecombo(platform::PcConsole& console) {
   io.end_output_line();
   io.check_io();
 
-  ile50 = read_number16(io, refused);
-  ile20 = read_number16(io, refused);
-  ile10 = read_number16(io, refused);
-  kwota = read_number16(io, refused);
-  if (!refused) io.end_input_line();
-  check_io16(io, refused);
+  ile50 = io.read_number16();
+  ile20 = io.read_number16();
+  ile10 = io.read_number16();
+  kwota = io.read_number16();
+  io.end_input_line();
+  io.check_io();
 
   licznik = 1;
 

@@ -22,10 +22,9 @@ void startri(platform::PcConsole& console) {
     io.write_text("Podaj wysokosc trojkata: ", 0);
     io.check_io();
 
-    bool refused = false;
-    wysokosc = read_number16(io, refused);
-    if (!refused) io.end_input_line();
-    blad = io.take_io_error() != 0 || refused;
+    wysokosc = io.read_number16();
+    io.end_input_line();
+    blad = io.take_io_error() != 0;
 
     if (blad) {
       io.write_text("Zly format danych", 0);

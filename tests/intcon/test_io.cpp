@@ -83,6 +83,31 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"$$1", 0, true}, TokenCase{"$fg", 0, true}, TokenCase{"1$", 0, true},
         TokenCase{"1,2,3,100", 0, true}, TokenCase{"5,", 0, true}, TokenCase{"\x80", 0, true}));
 
+// The 16-bit read refuses what its variable cannot hold, as a malformed
+// number: code 106, the value 0, and the rest of the line left for the next read.
+TEST(ReadNumber16, RefusesValuesOutsideSixteenBits) {
+  struct Case {
+    const char* token;
+    std::int16_t value;
+    bool refused;
+  };
+  for (const Case& c : {Case{"32767", 32767, false}, Case{"-32768", -32768, false},
+                        Case{"$7FFF", 32767, false}, Case{"$FFFFFFFF", -1, false},
+                        Case{"32768", 0, true}, Case{"-32769", 0, true},
+                        Case{"40000", 0, true}, Case{"65541", 0, true}, Case{"65536", 0, true},
+                        Case{"$8000", 0, true}, Case{"abc", 0, true}}) {
+    ScriptedPcConsole pc;
+    pc.type(std::string(c.token) + " 5\r");
+    intcon::Io io(pc);
+    EXPECT_EQ(io.read_number16(), c.value) << c.token;
+    io.end_input_line();  // does nothing while the code is pending
+    EXPECT_EQ(io.take_io_error(), c.refused ? 106 : 0) << c.token;
+    if (c.refused) {
+      EXPECT_EQ(io.read_number16(), 5) << c.token;
+    }
+  }
+}
+
 TEST(ReadNumber, SignAloneThenNumberStaysInInput) {
   ScriptedPcConsole pc;
   pc.type("+ 5\r");

@@ -199,7 +199,9 @@ TEST(KeyDecoder, EscapeThenAnyByteYieldsOneKeyOrEscAndThatByte) {
   for (int b = 0; b < 256; ++b) {
     auto r = decode({std::string("\x1b") + static_cast<char>(b), kPause});
     ASSERT_LE(r.keys.size(), 2u) << b;
-    if (r.keys.size() == 2) EXPECT_EQ(r.keys[0], ch(27)) << b;
+    if (r.keys.size() == 2) {
+      EXPECT_EQ(r.keys[0], ch(27)) << b;
+    }
   }
 }
 
