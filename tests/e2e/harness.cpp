@@ -309,4 +309,19 @@ void Tmux::signal_program(int sig) {
   for (long p : procs) kill(static_cast<pid_t>(p), sig);
 }
 
+std::string Tmux::stty_now() {
+  std::string tty = tmux({"display-message", "-p", "#{pane_tty}"});
+  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  std::string settings = run_command({"stty", "-g", "-F", tty});
+  while (!settings.empty() && settings.back() == '\n') settings.pop_back();
+  return settings;
+}
+
+bool Tmux::terminal_is_raw() {
+  std::string tty = tmux({"display-message", "-p", "#{pane_tty}"});
+  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  std::string settings = run_command({"stty", "-a", "-F", tty});
+  return settings.find("-icanon") != std::string::npos;
+}
+
 }  // namespace e2e

@@ -80,6 +80,12 @@ class Tmux {
   // (the program started by start_wrapped, or by start with "exec").
   void signal_program(int signal);
 
+  // The pane's terminal settings as `stty -g` prints them, read from outside.
+  std::string stty_now();
+  // True while a program in the pane holds its terminal in raw mode (no
+  // line input): the sign that it is waiting for a key, not a line.
+  bool terminal_is_raw();
+
   const std::string& directory() const { return dir_; }  // private scratch directory
 
  private:

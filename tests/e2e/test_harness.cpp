@@ -29,4 +29,16 @@ TEST(Harness, TmuxShowsScreenCursorAndStatus) {
   EXPECT_EQ(t.stty_before(), t.stty_after());
 }
 
+TEST(Harness, TellsRawModeFromLineInput) {
+  e2e::Tmux t(80, 25);
+  t.start("stty raw -echo; echo raw; read x; stty sane; echo cooked; exec sleep 600");
+  ASSERT_TRUE(t.wait_for_text("raw"));
+  EXPECT_TRUE(t.wait_until([&] { return t.terminal_is_raw(); }));
+  t.keys("x");
+  t.key("Enter");
+  t.key("C-j");  // raw mode maps nothing: read wants a line feed
+  ASSERT_TRUE(t.wait_for_text("cooked"));
+  EXPECT_TRUE(t.wait_until([&] { return !t.terminal_is_raw(); }));
+}
+
 }  // namespace
