@@ -3,7 +3,11 @@
 // terminal shows the screen model and the interrupt key is the break key.
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <csignal>
+#include <cstdio>
+
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -95,6 +99,46 @@ TEST(IntconPipes, StartriWritesEveryRowOfATallTriangle) {
   EXPECT_EQ(r.out.substr(r.out.size() - last_row.size()), last_row);
 }
 
+TEST(IntconPipes, NotecomboInputThatEndsEarly) {
+  // Whatever the input lacks reads as 0: the program still ends, with the
+  // mixes of the numbers it got.
+  struct Case {
+    const char* input;
+    std::string echo;  // the echoed input lines
+    std::string table;
+  };
+  const std::string none = "50 | 20 | 10 |   0\r\n---|----|----|----\r\n 0 |  0 |  0 |   0\r\n";
+  const Case cases[] = {
+      {"0 0 0 0", "0 0 0 0\r\n", none},  // a last line without LF
+      {"0 0 0 0\r\n", "0 0 0 0\r\n", none},
+      {"", "", none},
+      {"2 5\n", "2 5\r\n", none},
+      {"0 1\n2 40", "0 1\r\n2 40\r\n",
+       "50 | 20 | 10 |  40\r\n---|----|----|----\r\n 0 |  1 |  2 |  40\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const e2e::Result r = e2e::run_piped(e2e::program("notecombo"), c.input);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, notecombo_prompt + "\r\n" + c.echo + c.table);
+  }
+}
+
+TEST(IntconPipes, StartriEndsWhenItsOutputIsGone) {
+  // The reader leaves after ten bytes; the tallest triangle must not keep the
+  // program from ending, nor make it spin or block.
+  int status = -1;
+  const std::string out = e2e::run_command(
+      {"bash", "-c",
+       "printf '32767\\n\\n' | timeout 60 " + e2e::quote(e2e::program("startri")) +
+           " | head -c 10; echo \" ${PIPESTATUS[1]}\""},
+      &status);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(out.substr(0, 10), startri_prompt.substr(0, 10));
+  EXPECT_NE(out.substr(10), " 124\n") << "still running after a minute";
+}
+
 TEST(IntconPipes, HelpAndVersion) {
   for (const char* name : {"notecombo", "startri"}) {
     SCOPED_TRACE(name);
@@ -111,20 +155,58 @@ TEST(IntconPipes, HelpAndVersion) {
 
 // ---- In a real terminal ----
 
-// As Tmux::start_wrapped, but with a shell that outlives the interrupt key:
-// C-c goes to the whole foreground group, and a plain sh would die of it
-// before it could keep the program's status. `trap : INT` gives the shell a
-// handler of its own, which the program does not inherit.
-void start_wrapped_past_break(e2e::Tmux& t, const std::string& program) {
-  const std::string d = e2e::quote(t.directory());
-  t.start("trap : INT; stty -g > " + d + "/before; " + e2e::quote(program) + "; echo $? > " + d +
-          "/status.tmp; stty -g > " + d + "/after; mv " + d + "/status.tmp " + d +
-          "/status; exec sleep 600");
-}
+// A program started in the pane through a shell that records the program's
+// process id, so the test can see when the program has read a key and gone
+// back to waiting for the next one.
+class Program {
+ public:
+  Program(e2e::Tmux& t, const std::string& name) : t_(t) {
+    const std::string pid_file = t.directory() + "/pid";
+    t.start_wrapped("/bin/sh", "-c " + e2e::quote("echo $$ > " + e2e::quote(pid_file) + "; exec " +
+                                                  e2e::quote(e2e::program(name))));
+    t.wait_until([&] {
+      std::ifstream f(pid_file);
+      return static_cast<bool>(f >> pid_);
+    });
+  }
+
+  // Read system calls made so far.
+  long reads() const {
+    std::ifstream f("/proc/" + std::to_string(pid_) + "/io");
+    std::string field;
+    long value = -1;
+    while (f >> field >> value)
+      if (field == "syscr:") return value;
+    return -1;
+  }
+
+  // Blocked in poll(), i.e. waiting for the keyboard.
+  bool polling() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = all.rfind(')');
+    std::ifstream wchan("/proc/" + std::to_string(pid_) + "/wchan");
+    std::string where;
+    wchan >> where;
+    return close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'S' &&
+           where.find("poll") != std::string::npos;
+  }
+
+  // Sends a key and waits until the program has read it and waits again.
+  bool key_taken(std::string_view name) {
+    const long before = reads();
+    t_.key(name);
+    return t_.wait_until([&] { return reads() > before && polling(); });
+  }
+
+ private:
+  e2e::Tmux& t_;
+  long pid_ = -1;
+};
 
 TEST(IntconTerminal, NotecomboFirstPauseShowsAFullScreen) {
   e2e::Tmux t(80, 25);
-  t.start_wrapped(e2e::program("notecombo"));
+  Program program(t, "notecombo");
   ASSERT_TRUE(t.wait_for_text("oraz kwote:"));
   t.keys("0 10 20 200");
   t.key("Enter");
@@ -139,8 +221,7 @@ TEST(IntconTerminal, NotecomboFirstPauseShowsAFullScreen) {
   EXPECT_EQ(screen[23], " 0 | 10 |  0 | 200");
   EXPECT_EQ(screen[24], "");
   EXPECT_EQ(t.wrapped_status(), -1);  // waiting after the 11th mix
-  t.keys("a");
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(program.key_taken("a"));
   EXPECT_EQ(t.wrapped_status(), -1);  // the final wait
   t.keys("b");
   ASSERT_TRUE(t.wait_exit());
@@ -182,7 +263,7 @@ TEST(IntconTerminal, StartriRowsWiderThanTheScreen) {
 
 TEST(IntconTerminal, BreakKeyStopsALongDrawing) {
   e2e::Tmux t(80, 25);
-  start_wrapped_past_break(t, e2e::program("startri"));
+  t.start_wrapped(e2e::program("startri"));
   ASSERT_TRUE(t.wait_for_text("trojkata:"));
   t.keys("30000");
   t.key("Enter");
@@ -193,6 +274,125 @@ TEST(IntconTerminal, BreakKeyStopsALongDrawing) {
   bool caret_c = false;
   for (const auto& l : t.screen()) caret_c = caret_c || l.find("^C") != std::string::npos;
   EXPECT_TRUE(caret_c);
+  EXPECT_EQ(t.stty_before(), t.stty_after());
+}
+
+TEST(IntconTerminal, LineEditorInThePane) {
+  e2e::Tmux t(80, 25);
+  t.start_wrapped(e2e::program("startri"));
+  ASSERT_TRUE(t.wait_for_text("trojkata:"));
+  const std::string p = startri_prompt;
+  constexpr int at = 25;  // the prompt's length: typing starts in this column
+  auto shows = [&](const std::string& line0, int column) {
+    return t.wait_until([&] { return t.line(0) == line0 && t.cursor() == std::make_pair(column, 0); });
+  };
+  // A Polish letter is one character, and one Backspace erases it.
+  t.keys("7ł");
+  EXPECT_TRUE(shows(p + "7ł", at + 2));
+  t.key("BSpace");
+  EXPECT_TRUE(shows(p + "7", at + 1));
+  t.key("BSpace");
+  t.key("BSpace");  // at the start of the line: nothing
+  EXPECT_TRUE(shows(p.substr(0, p.size() - 1), at));
+  t.keys("123");
+  t.key("Escape");
+  EXPECT_TRUE(shows(p.substr(0, p.size() - 1), at));
+  // The line holds 126 characters; the 127th is neither stored nor echoed.
+  const std::string long_line = std::string(125, ' ') + "2";
+  t.keys(long_line + "9");
+  ASSERT_TRUE(t.wait_until([&] { return t.cursor() == std::make_pair((at + 126) % 80, 1); }));
+  EXPECT_EQ(t.line(1), std::string(70, ' ') + "2");
+  t.key("Enter");
+  ASSERT_TRUE(t.wait_for_text("***"));
+  EXPECT_EQ(t.line(2), " *");
+  EXPECT_EQ(t.line(3), "***");
+  // Ctrl-D and Ctrl-F recall the line just used, up to its end.
+  t.key("C-d");
+  t.key("C-f");
+  ASSERT_TRUE(t.wait_until([&] { return t.cursor() == std::make_pair(126 % 80, 5); }));
+  EXPECT_EQ(t.line(4), "");  // 80 recalled blanks
+  EXPECT_EQ(t.line(5), std::string(45, ' ') + "2");
+  t.key("Enter");
+  ASSERT_TRUE(t.wait_exit());
+  EXPECT_EQ(t.wrapped_status(), 0);
+  EXPECT_EQ(t.stty_before(), t.stty_after());
+}
+
+// The break key, and the signals that end a program, at each kind of wait:
+// status, what the screen keeps, the terminal's settings back as they were.
+TEST(IntconTerminal, BreakKeyAndSignalsAtEachWait) {
+  struct Case {
+    const char* name;
+    const char* program;
+    const char* typed;   // then Enter, unless empty or ending in a blank
+    const char* shown;   // text on the screen once the program waits
+    int signal;          // 0: the interrupt key
+    int status;
+    int caret_line;      // where "^C" stands, -1 for none
+    std::string caret_text;
+  };
+  const Case cases[] = {
+      {"line input", "startri", "ab ", "trojkata: ab", 0, 255, 0, startri_prompt + "ab ^C"},
+      {"key wait after the message", "startri", "x", "Zly format danych", 0, 255, 2, "^C"},
+      {"pause of the listing", "notecombo", "0 100 100 1000", " 0 | 10 | 80 |1000", 0, 255, 23, "^C"},
+      {"SIGTERM at the line input", "notecombo", "", "oraz kwote:", SIGTERM, 128 + SIGTERM, -1, ""},
+      {"SIGHUP at the key wait", "startri", "x", "Zly format danych", SIGHUP, 128 + SIGHUP, -1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::Tmux t(80, 25);
+    t.start_wrapped(e2e::program(c.program));
+    ASSERT_TRUE(t.wait_for_text(":"));
+    const std::string typed = c.typed;
+    if (!typed.empty()) {
+      t.keys(typed);
+      if (typed.back() != ' ') t.key("Enter");
+    }
+    ASSERT_TRUE(t.wait_for_text(c.shown));
+    if (c.signal == 0)
+      t.key("C-c");
+    else
+      t.signal_program(c.signal);
+    ASSERT_TRUE(t.wait_exit());
+    EXPECT_EQ(t.wrapped_status(), c.status);
+    const auto screen = t.screen();
+    if (c.caret_line >= 0) {
+      EXPECT_EQ(screen[static_cast<std::size_t>(c.caret_line)], c.caret_text);
+    } else {
+      for (const auto& l : screen) EXPECT_EQ(l.find("^C"), std::string::npos) << l;
+    }
+    EXPECT_EQ(t.stty_before(), t.stty_after());
+  }
+}
+
+TEST(IntconTerminal, NotecomboPausesInA24LinePaneAndAFunctionKeyCountsTwice) {
+  e2e::Tmux t(80, 24);
+  Program program(t, "notecombo");
+  ASSERT_TRUE(t.wait_for_text("oraz kwote:"));
+  t.keys("0 100 100 1000");  // 51 mixes: waits after the 11th, 23rd, 35th and 47th
+  t.key("Enter");
+  // The cursor's line and the 23 above it: the header at the top.
+  auto paused_after = [&](int m20) {
+    char row[32];
+    std::snprintf(row, sizeof row, " 0 |%3d |%3d |1000", m20, 100 - 2 * m20);
+    return t.wait_until([&] { return t.line(22) == row && t.cursor() == std::make_pair(0, 23); });
+  };
+  ASSERT_TRUE(paused_after(10));
+  EXPECT_EQ(t.line(0), "50 | 20 | 10 |1000");
+  EXPECT_EQ(t.line(1), "---|----|----|----");
+  EXPECT_EQ(t.line(2), " 0 |  0 |100 |1000");
+  // A key without a character code: the wait after the 23rd mix passes at once.
+  ASSERT_TRUE(program.key_taken("F1"));
+  ASSERT_TRUE(paused_after(34));
+  EXPECT_EQ(t.wrapped_status(), -1);
+  ASSERT_TRUE(program.key_taken("a"));
+  ASSERT_TRUE(paused_after(46));
+  ASSERT_TRUE(program.key_taken("b"));
+  ASSERT_TRUE(paused_after(50));  // the final wait
+  EXPECT_EQ(t.wrapped_status(), -1);
+  t.key("c");
+  ASSERT_TRUE(t.wait_exit());
+  EXPECT_EQ(t.wrapped_status(), 0);
   EXPECT_EQ(t.stty_before(), t.stty_after());
 }
 
