@@ -25,14 +25,15 @@ class StdinReader {
   // True once the input has ended (a code 26 met or the source ran out).
   bool ended() const;
   // Drops the rest of the current line, its line end included; nothing when
-  // the reader stands at the start of a line. Reads on up to the line feed
-  // when the line has not all arrived yet (a pipe delivers pieces; a terminal
-  // delivers whole lines, so there it only drops what is already here).
+  // the reader stands at the start of a line. From a pipe it reads on up to
+  // the line feed when the line has not all arrived yet; from a terminal it
+  // only drops what has arrived and never waits for more.
   void discard_line();
 
  private:
-  // The next character of the stream, with no regard to push-back.
-  int next();
+  // The next character of the stream, with no regard to push-back; without
+  // `may_wait`, -2 when no more has arrived.
+  int next(bool may_wait);
   // Refills the buffer; false once the source has ended.
   bool fill();
 

@@ -214,6 +214,27 @@ TEST(ReadAccuracy, PromptComesBeforeEachReadAndTheDiscardDoesNotReadAhead) {
   EXPECT_EQ(s.eps, 0.25f);
 }
 
+TEST(ReadAccuracy, LineCutOffByEndOfFileKeyOnATerminal) {
+  // Ctrl-D in mid-line hands over "abc" without its line end; the discard
+  // drops what has arrived and must not wait for the next line, which is the
+  // answer to the next prompt. From a pipe the same bytes are one line.
+  struct Case {
+    bool terminal;
+    int prompts;
+    bool accepted;
+  };
+  for (const Case& c : {Case{true, 2, true}, Case{false, 2, false}}) {
+    const Session s = run_dialogue("abc0.25\n", pisum_bound, {"cut", c.terminal, 3});
+    EXPECT_EQ(s.output, prompts(c.prompts)) << c.terminal;
+    EXPECT_EQ(s.accepted, c.accepted) << c.terminal;
+    if (c.accepted) {
+      EXPECT_EQ(s.eps, 0.25f);
+    }
+  }
+  const Session s = run_dialogue("abc0.25\n", pisum_bound, {"cut", true, 3});
+  EXPECT_EQ(s.transcript, "Podaj dokladnosc: [read]Podaj dokladnosc: [read][read]");
+}
+
 TEST(ReadAccuracy, ProgramNameIsOptionalInTheMessage) {
   platform::ScriptedStdConsole console("");
   series::StdinReader reader(console);
