@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "tests/e2e/harness.hpp"
+#include "tests/intcon/transcripts.hpp"
 
 namespace {
 
@@ -26,19 +27,7 @@ TEST(IntconPipes, NotecomboListsTenMixes) {
   const e2e::Result r = e2e::run_piped(e2e::program("notecombo"), "2 5 10 100\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, notecombo_prompt + "\r\n"
-                   "2 5 10 100\r\n"
-                   "50 | 20 | 10 | 100\r\n"
-                   "---|----|----|----\r\n" " 0 |  0 | 10 | 100\r\n"
-                   "---|----|----|----\r\n" " 0 |  1 |  8 | 100\r\n"
-                   "---|----|----|----\r\n" " 0 |  2 |  6 | 100\r\n"
-                   "---|----|----|----\r\n" " 0 |  3 |  4 | 100\r\n"
-                   "---|----|----|----\r\n" " 0 |  4 |  2 | 100\r\n"
-                   "---|----|----|----\r\n" " 0 |  5 |  0 | 100\r\n"
-                   "---|----|----|----\r\n" " 1 |  0 |  5 | 100\r\n"
-                   "---|----|----|----\r\n" " 1 |  1 |  3 | 100\r\n"
-                   "---|----|----|----\r\n" " 1 |  2 |  1 | 100\r\n"
-                   "---|----|----|----\r\n" " 2 |  0 |  0 | 100\r\n");
+  EXPECT_EQ(r.out, intcon_test::ten_mixes_transcript);
 }
 
 TEST(IntconPipes, NotecomboEndsWithRuntimeErrorOnBadNumbers) {

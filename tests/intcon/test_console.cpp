@@ -11,21 +11,14 @@
 #include "platform/break_flag.hpp"
 #include "platform/exit.hpp"
 #include "platform/scripted.hpp"
+#include "tests/intcon/support.hpp"
 
 namespace {
 
 using platform::ScriptedPcConsole;
 using Output = ScriptedPcConsole::Output;
 
-// Runs `steps`; the exit status if the console ended the program, else -1.
-int exit_status(const std::function<void()>& steps) {
-  try {
-    steps();
-  } catch (const platform::ProgramExit& e) {
-    return e.status;
-  }
-  return -1;
-}
+using intcon_test::exit_status;
 
 // The line held in the input line buffer, CR LF included.
 std::string held_line(const intcon::Console& c) {

@@ -11,6 +11,8 @@
 #include "intcon/programs.hpp"
 #include "platform/key.hpp"
 #include "platform/scripted.hpp"
+#include "tests/intcon/support.hpp"
+#include "tests/intcon/transcripts.hpp"
 
 namespace {
 
@@ -102,9 +104,8 @@ struct Wait {
 void record_waits(ScriptedPcConsole& console, std::vector<Wait>& waits) {
   console.on_key_read = [&waits](ScriptedPcConsole& c) {
     if (c.bytes.find("50 |") == std::string::npos) return;  // still typing the numbers
-    Wait w{count_of(c.bytes, separator), {}, c.model.cursor_x, c.model.cursor_y};
-    for (int y = 0; y < platform::TextScreen::lines; ++y) w.lines.push_back(c.model.text(y));
-    waits.push_back(std::move(w));
+    waits.push_back({count_of(c.bytes, separator), intcon_test::screen_lines(c), c.model.cursor_x,
+                     c.model.cursor_y});
   };
 }
 
@@ -174,20 +175,7 @@ TEST(NotecomboTable, TranscriptOfTenMixes) {
   ScriptedPcConsole console(ScriptedPcConsole::Output::stream);
   console.type("2 5 10 100\r");
   EXPECT_EQ(run(console), 0);
-  EXPECT_EQ(console.stream,
-            std::string(prompt) + "\r\n"
-            "2 5 10 100\r\n"
-            "50 | 20 | 10 | 100\r\n"
-            "---|----|----|----\r\n" " 0 |  0 | 10 | 100\r\n"
-            "---|----|----|----\r\n" " 0 |  1 |  8 | 100\r\n"
-            "---|----|----|----\r\n" " 0 |  2 |  6 | 100\r\n"
-            "---|----|----|----\r\n" " 0 |  3 |  4 | 100\r\n"
-            "---|----|----|----\r\n" " 0 |  4 |  2 | 100\r\n"
-            "---|----|----|----\r\n" " 0 |  5 |  0 | 100\r\n"
-            "---|----|----|----\r\n" " 1 |  0 |  5 | 100\r\n"
-            "---|----|----|----\r\n" " 1 |  1 |  3 | 100\r\n"
-            "---|----|----|----\r\n" " 1 |  2 |  1 | 100\r\n"
-            "---|----|----|----\r\n" " 2 |  0 |  0 | 100\r\n");
+  EXPECT_EQ(console.stream, intcon_test::ten_mixes_transcript);
   // One wait, the final one, found the keyboard's input ended.
   EXPECT_EQ(console.key_reads, 11 + 1);
 }

@@ -10,6 +10,7 @@
 #include "intcon/programs.hpp"
 #include "platform/key.hpp"
 #include "platform/scripted.hpp"
+#include "tests/intcon/support.hpp"
 
 namespace {
 
@@ -27,11 +28,7 @@ std::string row(int blanks, int stars) {
          std::string(static_cast<std::size_t>(stars), '*');
 }
 
-std::vector<std::string> screen_lines(const ScriptedPcConsole& c) {
-  std::vector<std::string> lines;
-  for (int y = 0; y < platform::TextScreen::lines; ++y) lines.push_back(c.model.text(y));
-  return lines;
-}
+using intcon_test::screen_lines;
 
 // ---- Heights and rows ----
 
