@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/e2e/harness.hpp"
@@ -88,17 +87,22 @@ std::string read_text(const std::string& path) {
 // screen, keeps the terminal settings before and after and the exit status,
 // and then reads one line from the terminal and shows it: whatever the program
 // left unread in the terminal's input would turn up at the start of that line.
+struct Wiring {
+  std::string input_from;  // a shell command piped into the program, if any
+  bool output_to_file;     // standard output to the file "out" of the pane's directory
+};
+
 class SeriesPane {
  public:
-  // With `output_to_file`, standard output goes to the file "out" of the
-  // pane's directory.
-  explicit SeriesPane(const std::string& program, bool output_to_file = false) {
+  explicit SeriesPane(const std::string& program, const Wiring& wiring = {"", false}) {
     const std::string d = e2e::quote(tmux.directory());
-    const std::string redirection = output_to_file ? "> " + e2e::quote(tmux.directory() + "/out") : "";
+    const std::string input = wiring.input_from.empty() ? "" : wiring.input_from + " | ";
+    const std::string output = wiring.output_to_file ? "> " + e2e::quote(tmux.directory() + "/out") : "";
     // The trap keeps this shell alive through an interrupt meant for the
-    // program; the program itself gets the default action back.
-    tmux.start("trap true INT; i=0; while [ $i -lt 30 ]; do echo \"filler line $i\"; i=$((i+1)); done; "
-               "stty -g > " + d + "/before; " + e2e::quote(e2e::program(program)) + " " + redirection +
+    // program; the program itself gets the default action back. No core
+    // files from the quit signal.
+    tmux.start("trap true INT; ulimit -c 0; i=0; while [ $i -lt 30 ]; do echo \"filler line $i\"; i=$((i+1)); done; "
+               "stty -g > " + d + "/before; " + input + e2e::quote(e2e::program(program)) + " " + output +
                "; echo $? > " + d + "/status.tmp; stty -g > " + d + "/after; mv " + d + "/status.tmp " + d +
                "/status; printf 'next> '; IFS= read -r line; printf 'got %s [%s]\\n' \"${#line}\" \"$line\"; "
                "exec sleep 600");
@@ -113,6 +117,13 @@ class SeriesPane {
     ASSERT_EQ(screen.size(), 25u);
     for (std::size_t y = 0; y < screen.size(); ++y)
       EXPECT_EQ(screen[y], y < lines.size() ? lines[y] : "") << "line " << y;
+  }
+
+  // The program holds the terminal raw, i.e. it waits for a key, and has
+  // not ended.
+  void expect_waiting_for_a_key() {
+    ASSERT_TRUE(tmux.wait_until([&] { return tmux.terminal_is_raw() || ended(); }));
+    EXPECT_FALSE(ended()) << "the program must wait for a key";
   }
 
   // Types an answer at the prompt and waits for the result line below it.
@@ -159,8 +170,7 @@ TEST(SeriesTerminal, PisumClearsAsksAgainWritesBelowTheAnswerAndWaitsForAKey) {
   pane.expect_screen({"Podaj dokladnosc: abc", "Podaj dokladnosc: 0.001", result});
   EXPECT_EQ(pane.tmux.cursor(), std::make_pair(static_cast<int>(result.size()), 2));  // no line end
 
-  std::this_thread::sleep_for(300ms);
-  EXPECT_FALSE(pane.ended()) << "the program must wait for a key";
+  pane.expect_waiting_for_a_key();
   pane.tmux.key("Up");
   pane.expect_clean_end();
   pane.expect_nothing_left_in_input();
@@ -183,6 +193,10 @@ TEST(SeriesTerminal, AnyKeyEndsTheWaitWithStatusZeroAndNothingLeftBehind) {
       {"pisum", "0.1", "Escape", "Suma 3.466667 z dokladnoscia 0.100000"},
       {"harmsum", "1", "F12", "Suma 1.500000 z dokladnoscia 1.000000"},
       {"pisum", "0.5", "x", "Suma 4.000000 z dokladnoscia 0.500000"},
+      // The quit and suspend keys raise no signal here: they are the keys 28
+      // and 26.
+      {"pisum", "0.01", "C-\\", "Suma 3.283739 z dokladnoscia 0.010000"},
+      {"harmsum", "0.1", "C-z", "Suma 3.019877 z dokladnoscia 0.100000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.key);
@@ -195,17 +209,51 @@ TEST(SeriesTerminal, AnyKeyEndsTheWaitWithStatusZeroAndNothingLeftBehind) {
   }
 }
 
+// A key typed while harmsum still sums (16,777,216 terms for this accuracy)
+// is the key of the final wait: the program ends without another one, and no
+// byte of the key's escape sequence is left over.
+TEST(SeriesTerminal, KeyTypedAheadEndsTheWaitAtOnce) {
+  SeriesPane pane("harmsum");
+  ASSERT_TRUE(pane.tmux.wait_until([&] { return pane.tmux.line(0) == "Podaj dokladnosc:"; }));
+  pane.tmux.keys("0.00000005960465");
+  pane.tmux.key("Enter");
+  pane.tmux.key("Up");
+  pane.expect_clean_end();
+  EXPECT_TRUE(pane.tmux.wait_for_text("Suma 15.403683 z dokladnoscia 0.000000"));
+  pane.expect_nothing_left_in_input();
+}
+
+// Standard input from a pipe, with a terminal present: the answer and the
+// key come from the pipe, the terminal is still cleared but never read.
+TEST(SeriesTerminal, PipedInputGivesTheKeyEvenWhenATerminalIsThere) {
+  struct Case {
+    const char* input;
+    const char* screen;
+  };
+  const Case cases[] = {
+      {"printf '0.5\\nk'", "Podaj dokladnosc: Suma 4.000000 z dokladnoscia 0.500000next>"},
+      {"printf '0.5\\n'", "Podaj dokladnosc: Suma 4.000000 z dokladnoscia 0.500000next>"},  // no key: at once
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    SeriesPane pane("pisum", {.input_from = c.input, .output_to_file = false});
+    pane.expect_clean_end();
+    ASSERT_TRUE(pane.tmux.wait_for_text("next>"));
+    pane.expect_screen({c.screen});
+    pane.expect_nothing_left_in_input();
+  }
+}
+
 // Standard output to a file: the terminal is still cleared and still gives
 // the key; the prompt and the result go to the file only.
 TEST(SeriesTerminal, RedirectedOutputStillClearsTheScreenAndWaitsForAKey) {
-  SeriesPane pane("harmsum", /*output_to_file=*/true);
+  SeriesPane pane("harmsum", {.input_from = "", .output_to_file = true});
   ASSERT_TRUE(pane.tmux.wait_until([&] { return pane.tmux.screen()[0].empty(); }));
   pane.expect_screen({});
   pane.tmux.keys("0.25");
   pane.tmux.key("Enter");
   ASSERT_TRUE(pane.tmux.wait_until([&] { return pane.tmux.line(0) == "0.25"; }));  // the terminal's echo
-  std::this_thread::sleep_for(300ms);
-  EXPECT_FALSE(pane.ended()) << "the program must wait for a key";
+  pane.expect_waiting_for_a_key();
   pane.tmux.key("Down");
   pane.expect_clean_end();
   EXPECT_EQ(read_text(pane.tmux.directory() + "/out"), prompt + "Suma 2.283334 z dokladnoscia 0.250000");
@@ -215,11 +263,11 @@ TEST(SeriesTerminal, RedirectedOutputStillClearsTheScreenAndWaitsForAKey) {
 // Ended by a signal during the raw key wait, the program still gives the
 // terminal its settings back.
 TEST(SeriesTerminal, TerminalSettingsComeBackWhenEndedDuringTheKeyWait) {
-  for (int sig : {SIGTERM, SIGHUP}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
     SeriesPane pane("harmsum");
     pane.answer("0.5", "Suma 1.833333 z dokladnoscia 0.500000");
-    std::this_thread::sleep_for(200ms);  // into the wait
+    pane.expect_waiting_for_a_key();
     pane.tmux.signal_program(sig);
     ASSERT_TRUE(pane.tmux.wait_until([&] { return pane.ended(); }));
     EXPECT_EQ(pane.file("status"), std::to_string(128 + sig));
