@@ -74,6 +74,15 @@ void take_over(int sig, void (*handler)(int), int flags) {
   set_handler(sig, handler, flags);
 }
 
+// Installs handler only while the signal has its default action: a crash
+// signal may already be taken by a sanitizer or a debugger's runtime, whose
+// report matters more than the terminal's settings.
+void take_over_default(int sig, void (*handler)(int), int flags) {
+  struct sigaction old {};
+  if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) return;
+  set_handler(sig, handler, flags);
+}
+
 // Dies by `sig` with its default action, so the parent sees the right status.
 void die_by(int sig) {
   set_handler(sig, SIG_DFL, 0);
@@ -197,6 +206,9 @@ void install_exit_handlers(bool interrupt_ends) {
   std::atexit(at_exit);
   set_handler(SIGPIPE, SIG_IGN, 0);
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) take_over(sig, on_fatal, 0);
+  // A crash (abort() from an uncaught exception, a fault) must not leave the
+  // shell a raw terminal either.
+  for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) take_over_default(sig, on_fatal, 0);
   if (interrupt_ends) take_over(SIGINT, on_fatal, 0);
   take_over(SIGTSTP, on_stop, SA_RESTART);
   set_handler(SIGCONT, on_continue, SA_RESTART);

@@ -4,8 +4,9 @@
 // state: the settings found at start (saved once), the raw settings in use,
 // and a "leave" sequence that undoes what the view did to the display (colours,
 // a hidden cursor). Every way out of the program (return from main, std::exit,
-// SIGTERM, SIGHUP, SIGQUIT, the suspend key) goes through restore(), which is
-// async-signal-safe: it only calls write() and tcsetattr() on saved copies.
+// SIGTERM, SIGHUP, SIGQUIT, a crash, the suspend key) puts the terminal back;
+// the signal handlers do it async-signal-safely, with write() and tcsetattr()
+// on saved copies only.
 #pragma once
 
 #include <chrono>
@@ -31,7 +32,9 @@ void restore();
 void set_leave_sequence(int fd, std::string_view bytes);
 
 // Installs the handlers that restore the terminal on every way out: atexit,
-// SIGTERM, SIGHUP and SIGQUIT (restore, then die by the same signal), SIGTSTP
+// SIGTERM, SIGHUP and SIGQUIT, and the crash signals SIGABRT, SIGSEGV, SIGBUS,
+// SIGFPE and SIGILL unless something else already handles them (restore, then
+// die by the same signal), SIGTSTP
 // (restore, stop, re-enter raw mode on SIGCONT) and SIGCONT. With
 // `interrupt_ends`, SIGINT is handled like SIGTERM (for programs that do not
 // handle the interrupt key themselves); otherwise see install_break_handler.

@@ -16,18 +16,20 @@ using namespace std::chrono_literals;
 
 const std::string probe = CONSOLE_PROBE;
 
-std::string tmux_query(e2e::Tmux& t, const std::string& format) {
-  std::string s = e2e::run_command({"tmux", "-u", "-S", t.directory() + "/socket", "display-message", "-p", format});
+std::string tmux_run(e2e::Tmux& t, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"tmux", "-u", "-S", t.directory() + "/socket"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::string s = e2e::run_command(argv);
   while (!s.empty() && s.back() == '\n') s.pop_back();
   return s;
 }
 
-// The pane's terminal settings, read from outside while the program runs.
-std::string pane_stty(e2e::Tmux& t) {
-  std::string s = e2e::run_command({"stty", "-g", "-F", tmux_query(t, "#{pane_tty}")});
-  while (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
+std::string tmux_query(e2e::Tmux& t, const std::string& format) {
+  return tmux_run(t, {"display-message", "-p", format});
 }
+
+// Whether the terminal shows its cursor (a frame cut short hides it).
+bool cursor_shown(e2e::Tmux& t) { return tmux_query(t, "#{cursor_flag}") == "1"; }
 
 std::string file(e2e::Tmux& t, const std::string& name) {
   std::ifstream f(t.directory() + "/" + name);
@@ -56,7 +58,7 @@ TEST(PcConsoleInTerminal, ShowsTheModelReadsKeysAndRestoresTheTerminal) {
   ASSERT_TRUE(t.wait_for_text("probe ready"));
   EXPECT_EQ(t.line(0), "probe ready");
   EXPECT_EQ(t.cursor(), std::make_pair(0, 1));
-  EXPECT_NE(pane_stty(t), t.stty_before()) << "raw mode while running";
+  EXPECT_NE(t.stty_now(), t.stty_before()) << "raw mode while running";
 
   t.keys("a");
   ASSERT_TRUE(t.wait_for_text("k 97,0 [a]"));
@@ -93,6 +95,8 @@ TEST(PcConsoleInTerminal, BreakKeyAndSignalsEndWithTheTerminalRestored) {
       {"SIGTERM", SIGTERM, nullptr, 128 + SIGTERM},
       {"SIGHUP", SIGHUP, nullptr, 128 + SIGHUP},
       {"quit key", 0, "C-\\", 128 + SIGQUIT},
+      {"SIGABRT (an uncaught exception)", SIGABRT, nullptr, 128 + SIGABRT},
+      {"SIGSEGV", SIGSEGV, nullptr, 128 + SIGSEGV},
   };
   for (const Case& c : cases) {
     e2e::Tmux t(80, 25);
@@ -105,6 +109,7 @@ TEST(PcConsoleInTerminal, BreakKeyAndSignalsEndWithTheTerminalRestored) {
     ASSERT_TRUE(wait_status(t)) << c.what;
     EXPECT_EQ(t.wrapped_status(), c.status) << c.what;
     EXPECT_EQ(t.stty_after(), t.stty_before()) << c.what;
+    EXPECT_TRUE(cursor_shown(t)) << c.what;
     if (c.status == 255) {
       EXPECT_EQ(t.line(1), "^C") << c.what;
     }
@@ -116,16 +121,16 @@ TEST(PcConsoleInTerminal, SuspendRestoresAndResumeRepaints) {
   start_probe(t, "pc");
   ASSERT_TRUE(t.wait_for_text("probe ready"));
   std::string before = t.stty_before();
-  std::string raw = pane_stty(t);
+  std::string raw = t.stty_now();
 
   t.signal_program(SIGTSTP);
-  ASSERT_TRUE(t.wait_until([&] { return pane_stty(t) == before; }, 5s)) << "restored while stopped";
+  ASSERT_TRUE(t.wait_until([&] { return t.stty_now() == before; }, 5s)) << "restored while stopped";
   // Something else writes on the terminal meanwhile.
   std::ofstream(tmux_query(t, "#{pane_tty}")) << "\x1b[H\x1b[2Jscribble";
   ASSERT_TRUE(t.wait_for_text("scribble"));
 
   t.signal_program(SIGCONT);
-  ASSERT_TRUE(t.wait_until([&] { return pane_stty(t) == raw; }, 5s)) << "raw again on resume";
+  ASSERT_TRUE(t.wait_until([&] { return t.stty_now() == raw; }, 5s)) << "raw again on resume";
   ASSERT_TRUE(t.wait_until([&] { return t.line(0) == "probe ready"; }, 5s)) << "repainted";
   t.keys("q");
   ASSERT_TRUE(wait_status(t));
@@ -162,18 +167,20 @@ TEST(PcConsoleInTerminal, ResizeRepaintsClippedWithoutWrapping) {
 }
 
 TEST(StdConsoleInTerminal, KeyWaitReadsOneKeyWholeAndRestores) {
+  enum Send { literal, named, hex };
   struct Case {
     const char* key;
-    bool literal;
+    Send send;
     const char* shows;
   };
   const Case cases[] = {
-      {"x", true, "key 120,0"},
-      {"C-c", false, "key 3,0"},   // the interrupt key is an ordinary key here
-      {"C-z", false, "key 26,0"},
-      {"Up", false, "key 0,72"},   // its whole sequence is read, nothing left for the shell
-      {"F12", false, "key 0,134"},
-      {"Escape", false, "key 27,0"},
+      {"x", literal, "key 120,0"},
+      {"C-c", named, "key 3,0"},   // the interrupt key is an ordinary key here
+      {"C-z", named, "key 26,0"},
+      {"Up", named, "key 0,72"},   // its whole sequence is read, nothing left for the shell
+      {"F12", named, "key 0,134"},
+      {"Escape", named, "key 27,0"},
+      {"b1", hex, "key 0,0"},      // a byte that is no character (a Latin-2 terminal's letter) is a key press too
   };
   for (const Case& c : cases) {
     e2e::Tmux t(80, 25);
@@ -181,10 +188,15 @@ TEST(StdConsoleInTerminal, KeyWaitReadsOneKeyWholeAndRestores) {
     ASSERT_TRUE(t.wait_for_text("ready>")) << c.key;
     EXPECT_EQ(t.line(0), "ready>") << "the screen was cleared";
     EXPECT_EQ(t.cursor(), std::make_pair(7, 0));
-    if (c.literal)
+    // Typed before the wait takes the terminal raw, the key would be echoed
+    // by the line discipline (and Ctrl-C would be a signal).
+    ASSERT_TRUE(t.wait_until([&] { return t.terminal_is_raw(); })) << c.key;
+    if (c.send == literal)
       t.keys(c.key);
-    else
+    else if (c.send == named)
       t.key(c.key);
+    else
+      tmux_run(t, {"send-keys", "-H", c.key});
     ASSERT_TRUE(wait_status(t)) << c.key;
     EXPECT_EQ(t.wrapped_status(), 0) << c.key;
     EXPECT_EQ(t.line(0), std::string("ready> ") + c.shows) << c.key;
@@ -194,11 +206,11 @@ TEST(StdConsoleInTerminal, KeyWaitReadsOneKeyWholeAndRestores) {
 }
 
 TEST(StdConsoleInTerminal, SignalsDuringTheKeyWaitRestoreTheTerminal) {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT}) {
     e2e::Tmux t(80, 25);
     start_probe(t, "std");
     ASSERT_TRUE(t.wait_for_text("ready>"));
-    ASSERT_TRUE(t.wait_until([&] { return pane_stty(t) != t.stty_before(); }, 5s)) << "in raw mode";
+    ASSERT_TRUE(t.wait_until([&] { return t.terminal_is_raw(); })) << "in raw mode";
     t.signal_program(sig);
     ASSERT_TRUE(wait_status(t)) << sig;
     EXPECT_EQ(t.wrapped_status(), 128 + sig);
