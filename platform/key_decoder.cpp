@@ -243,8 +243,11 @@ void KeyDecoder::ground(std::uint8_t byte, Step& out) {
       code_point_ = byte & 0x07u;
       lowest_ = 0x10000;
     }
+  } else {
+    // No UTF-8 character starts with this byte (a terminal in a single-byte
+    // character set sends its letters so): a key press that yields no key.
+    out.ignored = true;
   }
-  // Other bytes of 0x80 and above cannot start a UTF-8 character: dropped.
 }
 
 bool KeyDecoder::esc(std::uint8_t byte, Step& out) {
@@ -422,13 +425,19 @@ bool KeyDecoder::linux_fkey(std::uint8_t byte, Step& out) {
 }
 
 bool KeyDecoder::utf8(std::uint8_t byte, Step& out) {
-  if ((byte & 0xC0) != 0x80) return false;  // cut short: the partial character is dropped
+  if ((byte & 0xC0) != 0x80) {
+    out.ignored = true;  // cut short: the partial character is dropped
+    return false;
+  }
   code_point_ = code_point_ << 6 | (byte & 0x3Fu);
   if (--continuation_left_ > 0) return true;
   state_ = State::ground;
   bool valid = code_point_ >= lowest_ && code_point_ <= 0x10FFFF &&
                !(code_point_ >= 0xD800 && code_point_ <= 0xDFFF);
-  if (!valid) return true;
+  if (!valid) {
+    out.ignored = true;  // an overlong form, a surrogate or beyond Unicode
+    return true;
+  }
   int b = cp852::from_unicode(code_point_);
   if (b >= 0)
     add(out, char_key(static_cast<std::uint8_t>(b)));

@@ -29,7 +29,8 @@ class KeyDecoder {
     Key keys[2];
     int count = 0;
     // A whole key's worth of input was consumed and dropped: an unknown or
-    // malformed escape sequence, or a character code page 852 lacks.
+    // malformed escape sequence, a character code page 852 lacks, or bytes
+    // that are no UTF-8 character.
     bool ignored = false;
   };
 

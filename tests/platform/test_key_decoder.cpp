@@ -57,6 +57,9 @@ struct Case {
   std::vector<Key> keys;
 };
 
+// Names each row in test listings.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
 class KeyDecoderTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(KeyDecoderTable, Decodes) {
@@ -180,6 +183,12 @@ TEST(KeyDecoder, ReportsDroppedInputAsIgnored) {
   EXPECT_EQ(decode({"\x1b[99~"}).ignored, 1);
   EXPECT_EQ(decode({"€"}).ignored, 1);
   EXPECT_EQ(decode({"\x1b[1;5", kPause}).ignored, 1);
+  // Bytes that are no UTF-8 character, each a key press of its own.
+  EXPECT_EQ(decode({"\xb1"}).ignored, 1);
+  EXPECT_EQ(decode({"\x80\xff"}).ignored, 2);
+  EXPECT_EQ(decode({"\xc0\xaf"}).ignored, 2);
+  EXPECT_EQ(decode({"\xed\xa0\x80"}).ignored, 1);
+  EXPECT_EQ(decode({"\xc4" "a"}).ignored, 1);
   EXPECT_EQ(decode({"\x1b[A" "a"}).ignored, 0);
 }
 
