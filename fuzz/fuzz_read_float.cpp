@@ -4,9 +4,10 @@
 // reader: the same result, the same value to the bit, the same character
 // left pending. Any disagreement aborts.
 //
-// The first byte picks how the input arrives: a terminal (whole lines) or a
-// pipe in pieces of 1 to 64 bytes, and whether each read is followed by the
-// dialogue's line discard.
+// The first byte picks how the input arrives: a terminal (whole lines, as
+// its line input gives them, so the discard always finds the line's end) or
+// a pipe in pieces of 1 to 64 bytes, and whether each read is followed by
+// the dialogue's line discard.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -111,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t mode = data[0];
   const std::string raw(reinterpret_cast<const char*>(data + 1), size - 1);
   const bool terminal = (mode & 0x80) != 0;
-  const std::size_t chunk = 1 + (mode & 0x3F);
+  const std::size_t chunk = terminal ? 4096 : 1 + (mode & 0x3F);
   check_reads(raw, terminal, chunk, (mode & 0x40) != 0);
   check_dialogue(raw, terminal, chunk);
   return 0;
