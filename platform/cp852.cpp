@@ -11,9 +11,12 @@ namespace platform::cp852 {
 
 namespace {
 
-// The PC's character generator draws pictures for the control codes; iconv
-// maps those bytes to controls, so the pictures are listed here (byte 0 shows
-// as a blank).
+// What the screen shows for the control codes cannot come from iconv: a code
+// page defines bytes 0-31 and 127 as the ASCII controls (iconv's IBM852 and
+// IBM437 both give U+0000-U+001F and U+007F), while the pictures on screen
+// come from the PC's character generator, the same in every code page. So
+// these 33 are listed here, as that generator draws them (byte 0 shows as a
+// blank).
 constexpr char32_t control_glyphs[32] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,

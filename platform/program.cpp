@@ -1,7 +1,10 @@
+// The command line shared by the four programs, and the start of each on its
+// real console.
 #include "platform/program.hpp"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/posix.hpp"
 
@@ -24,22 +27,25 @@ int handle_arguments(int argc, char** argv, const ProgramInfo& info) {
   return 2;
 }
 
-}  // namespace
-
-int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)(StdConsole&)) {
+// The arguments, then the program on the console `open` gives, then its end.
+template <class Console>
+int run(int argc, char** argv, const ProgramInfo& info, void (*program)(Console&),
+        std::unique_ptr<Console> (*open)()) {
   if (int status = handle_arguments(argc, argv, info); status >= 0) return status;
-  auto console = open_posix_std_console();
+  auto console = open();
   program(*console);
   console->exit(0);
   return 0;  // not reached
 }
 
+}  // namespace
+
+int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)(StdConsole&)) {
+  return run(argc, argv, info, program, open_posix_std_console);
+}
+
 int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)(PcConsole&)) {
-  if (int status = handle_arguments(argc, argv, info); status >= 0) return status;
-  auto console = open_posix_pc_console();
-  program(*console);
-  console->exit(0);
-  return 0;  // not reached
+  return run(argc, argv, info, program, open_posix_pc_console);
 }
 
 }  // namespace platform

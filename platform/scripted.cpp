@@ -1,3 +1,5 @@
+// The scripted consoles: keys and input from a script, output into strings
+// and the screen model, the end of the program as a ProgramExit.
 #include "platform/scripted.hpp"
 
 #include <algorithm>

@@ -83,14 +83,20 @@ void take_over_default(int sig, void (*handler)(int), int flags) {
   set_handler(sig, handler, flags);
 }
 
-// Dies by `sig` with its default action, so the parent sees the right status.
-void die_by(int sig) {
+// Takes `sig`'s default action now, from inside its own handler (where the
+// signal is blocked): the process dies or stops as it would have without us.
+void raise_default(int sig) {
   set_handler(sig, SIG_DFL, 0);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, sig);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(sig);
+}
+
+// Dies by `sig` with its default action, so the parent sees the right status.
+void die_by(int sig) {
+  raise_default(sig);
   _exit(128 + sig);  // only if the default action did not end us
 }
 
@@ -104,12 +110,7 @@ void on_fatal(int sig) {
 void on_stop(int) {
   int saved_errno = errno;
   restore_now();  // the shell gets its terminal back while we are stopped
-  set_handler(SIGTSTP, SIG_DFL, 0);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);
+  raise_default(SIGTSTP);
   // Resumed (SIGCONT has run its handler too).
   set_handler(SIGTSTP, on_stop, SA_RESTART);
   errno = saved_errno;

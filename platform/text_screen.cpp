@@ -1,3 +1,5 @@
+// The text screen model: scrolling by moving the ring's top, clearing, and
+// its lines as text for tests.
 #include "platform/text_screen.hpp"
 
 namespace platform {
