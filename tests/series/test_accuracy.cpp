@@ -15,10 +15,13 @@
 #include "platform/scripted.hpp"
 #include "series/accuracy.hpp"
 #include "tests/series/reference_decimal.hpp"
+#include "tests/series/support.hpp"
 
 namespace {
 
-constexpr std::string_view prompt = "Podaj dokladnosc: ";
+using series_test::prompts;
+using series_test::scale;
+using series_test::Source;
 const float pisum_bound = std::bit_cast<float>(std::uint32_t{0x358637BD});
 constexpr float harmsum_bound = 0.0f;
 
@@ -27,11 +30,6 @@ std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 constexpr std::uint32_t any_nan = 0x7FC00000;  // stands for a NaN of the row's sign
 constexpr std::uint32_t negative_nan = 0xFFC00000;
 
-struct Source {
-  const char* name;
-  bool terminal;
-  std::size_t chunk;
-};
 const Source sources[] = {{"terminal", true, 4096}, {"pipe", false, 4096}, {"pipe_1", false, 1}, {"pipe_5", false, 5}};
 
 struct Session {
@@ -56,12 +54,6 @@ Session run_dialogue(std::string input, float lower_bound, const Source& src) {
   s.output = console.output;
   s.transcript = console.transcript;
   s.errors = console.errors;
-  return s;
-}
-
-std::string prompts(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += prompt;
   return s;
 }
 
@@ -337,18 +329,6 @@ TEST(ReadFloat, ManyDigitsAreCountedNotHeld) {
 }
 
 // ---- The conversion against the exact reference ----
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int scale = 10;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int scale = 10;
-#else
-constexpr int scale = 1;
-#endif
-#else
-constexpr int scale = 1;
-#endif
 
 void expect_conversion(bool negative, const std::string& digits, std::int64_t power) {
   const float want = reference_decimal::convert(negative, digits, power);

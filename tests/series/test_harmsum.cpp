@@ -18,21 +18,13 @@
 #include "series/extended.hpp"
 #include "series/frame.hpp"
 #include "series/programs.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-#define UNDER_SANITIZER 1
-#endif
-#endif
+#include "tests/series/support.hpp"
 
 namespace {
 
 using platform::ScriptedStdConsole;
 using series::Extended;
-
-const std::string prompt = "Podaj dokladnosc: ";
+using series_test::prompt;
 
 std::string run_typed(const std::string& typed) {
   ScriptedStdConsole console(typed + "\n", /*terminal=*/false);
@@ -41,23 +33,14 @@ std::string run_typed(const std::string& typed) {
   return console.output;
 }
 
-struct HarmCase {
-  const char* typed;
-  std::int64_t passes;
-  float i;
-  const char* line;
-};
-
-void PrintTo(const HarmCase& c, std::ostream* os) { *os << c.typed; }
+using HarmCase = series_test::SeriesCase;
 
 class HarmsumAccuracy : public testing::TestWithParam<HarmCase> {};
 
 TEST_P(HarmsumAccuracy, WritesTheSumUpToTheFirstTermBelowTheAccuracy) {
   const HarmCase& c = GetParam();
-  ScriptedStdConsole console(std::string(c.typed) + "\n", /*terminal=*/true);
-  console.press(platform::char_key(3));  // Ctrl-C at the wait is an ordinary key
-  EXPECT_EQ(platform::run_scripted<platform::StdConsole>(series::harmsum, console), 0);
-  EXPECT_EQ(console.transcript, "[clear]" + prompt + "[read]" + c.line + "[key]");
+  // Ctrl-C at the wait is an ordinary key.
+  series_test::expect_one_answer_on_terminal(series::harmsum, c.typed, platform::char_key(3), c.line);
 
   const series::HarmonicSeries s = series::harmonic_series(std::strtof(c.typed, nullptr));
   EXPECT_TRUE(s.ends);
@@ -92,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HarmsumNeverEndingLoop, WritesTheSettledSum) {
   // Each of these sums two million terms before it settles: fewer of them
   // when instrumented.
-#ifdef UNDER_SANITIZER
+#ifdef SERIES_TEST_UNDER_SANITIZER
   const char* const typed_accuracies[] = {"-0", "0,5"};
   const float accuracies[] = {std::ldexp(1.0f, -24)};
 #else
@@ -130,7 +113,7 @@ std::vector<float> sample_accuracies() {
   // Where the sum settles (term 2^-21) and the loop's last possible end
   // (just above 2^-24), then accuracies spread log-uniformly over the range
   // where the literal loop ends.
-#ifdef UNDER_SANITIZER
+#ifdef SERIES_TEST_UNDER_SANITIZER
   const double smallest = 1e-4;  // keeps the literal loops short
   std::vector<float> eps;
 #else
@@ -147,7 +130,7 @@ std::vector<float> sample_accuracies() {
     eps.push_back(e);
   }
   for (float e : {1.0f, 0.9999999f, 0.5f, 0.25f, 0.1f, 0.01f, 0.0078125f, 0.001f, 0.0001f}) eps.push_back(e);
-#ifndef UNDER_SANITIZER
+#ifndef SERIES_TEST_UNDER_SANITIZER
   for (float e : {0.00001f, 0.000001f, 0.0000001f, 0.00000006f}) eps.push_back(e);
 #endif
   return eps;
@@ -173,7 +156,7 @@ TEST(HarmsumAgainstLiteralLoop, SameLineAndSameEndStateWhereverTheLoopEnds) {
 TEST(HarmsumPiped, RejectedAnswersPromptAgainAndTheKeyIsOneByte) {
   ScriptedStdConsole console("1.5\n-0.5\n\r\n0.5\nq", /*terminal=*/false);
   EXPECT_EQ(platform::run_scripted<platform::StdConsole>(series::harmsum, console), 0);
-  EXPECT_EQ(console.output, prompt + prompt + prompt + "Suma 1.833333 z dokladnoscia 0.500000");
+  EXPECT_EQ(console.output, series_test::prompts(3) + "Suma 1.833333 z dokladnoscia 0.500000");
   EXPECT_EQ(console.clears, 1);
   EXPECT_EQ(console.key_waits, 0);
 }
@@ -181,7 +164,7 @@ TEST(HarmsumPiped, RejectedAnswersPromptAgainAndTheKeyIsOneByte) {
 TEST(HarmsumPiped, InputEndingBeforeAnAccuracyEndsWithStatusOne) {
   ScriptedStdConsole console("2\n+INF\n", /*terminal=*/false);
   EXPECT_EQ(platform::run_scripted<platform::StdConsole>(series::harmsum, console), 1);
-  EXPECT_EQ(console.output, prompt + prompt + prompt);
+  EXPECT_EQ(console.output, series_test::prompts(3));
   EXPECT_EQ(console.errors.rfind("harmsum: ", 0), 0u) << console.errors;
 }
 

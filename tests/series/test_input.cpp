@@ -8,14 +8,11 @@
 
 #include "platform/scripted.hpp"
 #include "series/input.hpp"
+#include "tests/series/support.hpp"
 
 namespace {
 
-struct Source {
-  const char* name;
-  bool terminal;
-  std::size_t chunk;
-};
+using series_test::Source;
 
 // Chunks of 1 and 3 bytes put every boundary (a CR before its LF, a byte 26)
 // at the edge of a refill.

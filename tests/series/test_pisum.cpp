@@ -10,31 +10,19 @@
 #include "platform/key.hpp"
 #include "platform/scripted.hpp"
 #include "series/programs.hpp"
+#include "tests/series/support.hpp"
 
 namespace {
 
 using platform::ScriptedStdConsole;
-
-const std::string prompt = "Podaj dokladnosc: ";
-
-struct PiCase {
-  const char* typed;
-  std::int64_t passes;
-  float i;
-  const char* line;
-};
-
-void PrintTo(const PiCase& c, std::ostream* os) { *os << c.typed; }
+using series_test::prompt;
+using PiCase = series_test::SeriesCase;
 
 class PisumAccuracy : public testing::TestWithParam<PiCase> {};
 
 TEST_P(PisumAccuracy, WritesTheSumOfTheSeriesInSinglePrecision) {
   const PiCase& c = GetParam();
-  ScriptedStdConsole console(std::string(c.typed) + "\n", /*terminal=*/true);
-  console.press(platform::char_key('x'));
-  EXPECT_EQ(platform::run_scripted<platform::StdConsole>(series::pisum, console), 0);
-  EXPECT_EQ(console.transcript, "[clear]" + prompt + "[read]" + c.line + "[key]");
-  EXPECT_EQ(console.errors, "");
+  series_test::expect_one_answer_on_terminal(series::pisum, c.typed, platform::char_key('x'), c.line);
 
   const series::PiSeries s = series::pi_series(std::strtof(c.typed, nullptr));
   EXPECT_EQ(s.passes, c.passes);
@@ -85,9 +73,7 @@ TEST(PisumPiped, WritesPromptAndResultOnlyAndClearsTheScreen) {
     SCOPED_TRACE(c.input);
     ScriptedStdConsole console(c.input, /*terminal=*/false);
     EXPECT_EQ(platform::run_scripted<platform::StdConsole>(series::pisum, console), 0);
-    std::string expected;
-    for (int n = 0; n < c.prompts; ++n) expected += prompt;
-    EXPECT_EQ(console.output, expected + "Suma 3.185050 z dokladnoscia 0.001000");
+    EXPECT_EQ(console.output, series_test::prompts(c.prompts) + "Suma 3.185050 z dokladnoscia 0.001000");
     EXPECT_EQ(console.clears, 1);
     EXPECT_EQ(console.key_waits, 0);
     EXPECT_EQ(console.errors, "");

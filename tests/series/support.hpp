@@ -1,0 +1,72 @@
+// What the series programs' tests share: the prompt, the ways standard input
+// can arrive, a program answering one accuracy on a terminal, and how much
+// instrumented builds scale their big loops down.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "platform/key.hpp"
+#include "platform/scripted.hpp"
+#include "platform/std_console.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SERIES_TEST_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define SERIES_TEST_UNDER_SANITIZER 1
+#endif
+#endif
+
+namespace series_test {
+
+#ifdef SERIES_TEST_UNDER_SANITIZER
+inline constexpr int scale = 10;  // random and exhaustive loops run a tenth as long
+#else
+inline constexpr int scale = 1;
+#endif
+
+inline const std::string prompt = "Podaj dokladnosc: ";
+
+inline std::string prompts(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += prompt;
+  return s;
+}
+
+// How standard input arrives: from a terminal a line per read, from a pipe
+// in pieces of at most `chunk` bytes.
+struct Source {
+  const char* name;
+  bool terminal;
+  std::size_t chunk;
+};
+
+// A row of a series program's table: the accuracy typed, the passes of its
+// loop, `i` at the end and the line written.
+struct SeriesCase {
+  const char* typed;
+  std::int64_t passes;
+  float i;
+  const char* line;
+};
+
+inline void PrintTo(const SeriesCase& c, std::ostream* os) { *os << c.typed; }
+
+// Runs `program` on a terminal where `typed` is answered and `key` pressed
+// at the final wait: the screen cleared, one prompt, one line read, the
+// result line and one key wait, in that order; status 0 and no message.
+inline void expect_one_answer_on_terminal(void (*program)(platform::StdConsole&), const std::string& typed,
+                                          platform::Key key, const std::string& line) {
+  platform::ScriptedStdConsole console(typed + "\n", /*terminal=*/true);
+  console.press(key);
+  EXPECT_EQ(platform::run_scripted<platform::StdConsole>(program, console), 0);
+  EXPECT_EQ(console.transcript, "[clear]" + prompt + "[read]" + line + "[key]");
+  EXPECT_EQ(console.errors, "");
+}
+
+}  // namespace series_test
