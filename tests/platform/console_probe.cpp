@@ -11,6 +11,8 @@
 //                         first (run it with standard output not a terminal)
 //   console_probe std     series programs' console: clear, "ready> ", one key
 //                         wait, "key CODE,SECOND" or "ended", status 0
+//   console_probe long    integer programs' console: 2,000,000 letters, each a
+//                         statement of its own, then status 0
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -76,6 +78,14 @@ int run_pc(bool stream_first) {
   }
 }
 
+int run_long() {
+  auto con = open_posix_pc_console();
+  if (con->screen()) con->screen()->clear(0x07);
+  for (int i = 0; i < 2000000; ++i) put(*con, std::string(1, static_cast<char>('a' + i % 26)));
+  con->exit(0);
+  return 0;  // not reached
+}
+
 int run_std() {
   auto con = open_posix_std_console();
   con->clear_screen();
@@ -99,6 +109,7 @@ int main(int argc, char** argv) {
   if (mode == "pc") return run_pc(false);
   if (mode == "stream") return run_pc(true);
   if (mode == "std") return run_std();
-  std::fprintf(stderr, "usage: console_probe pc|stream|std\n");
+  if (mode == "long") return run_long();
+  std::fprintf(stderr, "usage: console_probe pc|stream|std|long\n");
   return 2;
 }

@@ -2,9 +2,16 @@
 // (tmux) and through pipes. What is checked is what a user and the shell see:
 // the view, the cursor, the keys as decoded, the break key and the signals,
 // and the terminal's settings afterwards.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -46,6 +53,51 @@ void start_probe(e2e::Tmux& t, const std::string& mode) {
   t.start("trap true INT QUIT; stty -g > " + d + "/before; " + e2e::quote(probe) + " " + mode + "; echo $? > " + d +
           "/status.tmp; stty -g > " + d + "/after; stty -icanon -echo min 0 time 3; cat > " + d +
           "/leftover; stty " + "$(cat " + d + "/before); mv " + d + "/status.tmp " + d + "/status; exec sleep 600");
+}
+
+// Runs the probe on a fresh pseudo-terminal of 80x25 as its controlling
+// terminal, with nothing typed, and returns every byte it wrote to that
+// terminal; `status` receives the exit status (-1 if it did not exit).
+std::string run_on_pty(const std::string& mode, int& status) {
+  status = -1;
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no pty";
+  std::string slave = ptsname(master);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int fd = open(slave.c_str(), O_RDWR);  // the session's controlling terminal
+    struct winsize ws {};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    ioctl(fd, TIOCSWINSZ, &ws);
+    dup2(fd, 0);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    close(master);
+    setenv("LANG", "C.UTF-8", 1);
+    execl(probe.c_str(), probe.c_str(), mode.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string out;
+  char buffer[65536];
+  // Until the program has ended and closed its side (read then fails with EIO).
+  for (;;) {
+    struct pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 20000) <= 0) break;
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  int wait_status = 0;
+  if (waitpid(pid, &wait_status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &wait_status, 0);
+  } else if (WIFEXITED(wait_status)) {
+    status = WEXITSTATUS(wait_status);
+  }
+  close(master);
+  return out;
 }
 
 bool wait_status(e2e::Tmux& t) {
@@ -164,6 +216,20 @@ TEST(PcConsoleInTerminal, ResizeRepaintsClippedWithoutWrapping) {
   t.keys("q");
   ASSERT_TRUE(wait_status(t));
   EXPECT_EQ(t.stty_after(), t.stty_before());
+}
+
+TEST(PcConsoleInTerminal, LongOutputIsShownAtABoundedRateNotPerCharacter) {
+  // 2,000,000 one-letter statements, the screen scrolling all along: frames
+  // every few tens of milliseconds make a few full repaints, while a frame
+  // per statement would send more bytes than there are letters.
+  int status = 0;
+  std::string shown = run_on_pty("long", status);
+  EXPECT_EQ(status, 0);
+  EXPECT_LT(shown.size(), 400000u);
+  // The model's last line of letters reached the terminal, and the cursor is
+  // shown again at the end.
+  EXPECT_NE(shown.find("xyzabcdefghijklmnopqrstuvwxyzab\x1b[25;1H"), std::string::npos);
+  EXPECT_TRUE(shown.ends_with("\x1b[?25h"));
 }
 
 TEST(StdConsoleInTerminal, KeyWaitReadsOneKeyWholeAndRestores) {
