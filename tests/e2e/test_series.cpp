@@ -2,7 +2,10 @@
 // key one byte of input) and in a tmux pane of 80x25 under a shell, where the
 // screen is cleared, the terminal's line input echoes the answer and the
 // final key is read raw.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
@@ -54,6 +57,70 @@ TEST(SeriesPipes, Transcripts) {
       // One line on standard error, naming the program.
       EXPECT_EQ(r.err.rfind(std::string(c.program) + ": ", 0), 0u) << r.err;
       EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    }
+  }
+}
+
+// ---- Files ----
+
+std::string write_file(const std::string& name, const std::string& bytes) {
+  const std::string path = testing::TempDir() + "series_e2e_" + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+// Standard input from a file or device: the same dialogue as from a pipe.
+TEST(SeriesFiles, StandardInputFromAFileOrDevNull) {
+  struct Case {
+    const char* program;
+    std::string input;  // a path
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"pisum", write_file("crlf", "0,5\r\n0.25\r\nk"), 0, prompt + prompt + "Suma 4.000000 z dokladnoscia 0.250000"},
+      {"harmsum", write_file("comma", "0,5\n"), 0, prompt + "Suma 15.403683 z dokladnoscia 0.000000"},
+      {"pisum", "/dev/null", 1, prompt},
+      {"harmsum", "/dev/null", 1, prompt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " < " + c.input);
+    int status = -1;
+    // In a session of its own: no terminal to clear.
+    const std::string out = e2e::run_command(
+        {"setsid", "-w", "sh", "-c", "exec \"$0\" < \"$1\" 2>/dev/null", e2e::program(c.program), c.input}, &status);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(out, c.out);
+  }
+}
+
+// Standard output into a pipe nobody reads any more: the writes fail, which
+// is not reported and changes nothing; the program ends normally.
+TEST(SeriesFiles, StandardOutputIntoAClosedPipe) {
+  const std::string input = write_file("closed", "0.001\n");
+  for (const char* name : {"pisum", "harmsum"}) {
+    SCOPED_TRACE(name);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);  // before the fork: the program never holds the reading end
+    const std::string path = e2e::program(name);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setsid();
+      const int in = open(input.c_str(), O_RDONLY);
+      dup2(in, 0);
+      dup2(fds[1], 1);
+      signal(SIGPIPE, SIG_DFL);  // the program must keep itself from being killed
+      execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    int ws = 0;
+    ASSERT_EQ(waitpid(pid, &ws, 0), pid);
+    EXPECT_TRUE(WIFEXITED(ws)) << "ended by signal " << (WIFSIGNALED(ws) ? WTERMSIG(ws) : 0);
+    if (WIFEXITED(ws)) {
+      EXPECT_EQ(WEXITSTATUS(ws), 0);
     }
   }
 }
