@@ -82,20 +82,20 @@ std::string run_on_pty(const std::string& mode, int& status) {
   std::string out;
   char buffer[65536];
   // Until the program has ended and closed its side (read then fails with EIO).
+  bool stuck = false;
   for (;;) {
     struct pollfd p = {master, POLLIN, 0};
-    if (poll(&p, 1, 20000) <= 0) break;
+    if (poll(&p, 1, 20000) <= 0) {
+      stuck = true;
+      break;
+    }
     ssize_t n = read(master, buffer, sizeof buffer);
     if (n <= 0) break;
     out.append(buffer, static_cast<std::size_t>(n));
   }
+  if (stuck) kill(pid, SIGKILL);
   int wait_status = 0;
-  if (waitpid(pid, &wait_status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &wait_status, 0);
-  } else if (WIFEXITED(wait_status)) {
-    status = WEXITSTATUS(wait_status);
-  }
+  if (waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) status = WEXITSTATUS(wait_status);
   close(master);
   return out;
 }
