@@ -44,7 +44,10 @@ void finish_at_exit();
 
 class PosixPcConsole final : public PcConsole {
  public:
-  PosixPcConsole() : input_terminal_(isatty(0) == 1), output_terminal_(isatty(1) == 1) {
+  PosixPcConsole() {
+    terminal::open_standard_descriptors();
+    input_terminal_ = isatty(0) == 1;
+    output_terminal_ = isatty(1) == 1;
     break_flag = 0;
     terminal::install_exit_handlers(/*interrupt_ends=*/false);
     terminal::install_break_handler();
@@ -216,8 +219,8 @@ class PosixPcConsole final : public PcConsole {
     }
   }
 
-  bool input_terminal_;
-  bool output_terminal_;
+  bool input_terminal_ = false;
+  bool output_terminal_ = false;
   bool ended_ = false;
   bool finished_ = false;
   bool output_broken_ = false;  // a write failed: later output is dropped, never reported

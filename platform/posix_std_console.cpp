@@ -41,7 +41,10 @@ void flush_at_exit() { output_buffer.flush(); }
 
 class PosixStdConsole final : public StdConsole {
  public:
-  PosixStdConsole() : input_terminal_(isatty(0) == 1), output_terminal_(isatty(1) == 1) {
+  PosixStdConsole() {
+    terminal::open_standard_descriptors();
+    input_terminal_ = isatty(0) == 1;
+    output_terminal_ = isatty(1) == 1;
     terminal::install_exit_handlers(/*interrupt_ends=*/true);
     std::atexit(flush_at_exit);  // runs before the terminal is restored
   }
@@ -155,8 +158,8 @@ class PosixStdConsole final : public StdConsole {
     return KeyRead::key;
   }
 
-  bool input_terminal_;
-  bool output_terminal_;
+  bool input_terminal_ = false;
+  bool output_terminal_ = false;
 };
 
 }  // namespace

@@ -142,6 +142,17 @@ void at_exit() { restore(); }
 
 }  // namespace
 
+void open_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      ::close(null);
+    }
+  }
+}
+
 bool enter_raw(int fd, Signals signals) {
   struct termios current;
   if (tcgetattr(fd, &current) != 0) return false;

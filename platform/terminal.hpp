@@ -19,6 +19,12 @@ enum class Signals {
   off,   // they arrive as the ordinary keys 3, 28 and 26
 };
 
+// Opens /dev/null on each of the standard descriptors 0, 1 and 2 that is
+// closed, before anything else is opened: otherwise the next descriptor
+// opened (the wake pipe, the terminal) would take a standard one's number. A
+// closed standard input then simply reads as ended.
+void open_standard_descriptors();
+
 // Puts terminal `fd` into raw mode (no echo, no line editing, byte by byte),
 // saving its settings first. Returns false if fd is not a terminal.
 bool enter_raw(int fd, Signals signals);

@@ -307,4 +307,18 @@ TEST(ConsolesOnPipes, StdConsoleKeyWaitTakesOneByte) {
   EXPECT_EQ(r.status, 0);
 }
 
+TEST(ConsolesOnPipes, ClosedStandardInputHasEnded) {
+  // Started with standard input closed, a console must not take a pipe or
+  // terminal of its own for it and wait there for ever.
+  struct Case {
+    const char* mode;
+    const char* out;
+  };
+  for (const Case& c : {Case{"pc", "probe ready\r\nended\r\nstatus 3"}, Case{"std", "ready> endedstatus 0"}}) {
+    std::string out = e2e::run_command(
+        {"setsid", "-w", "sh", "-c", "timeout 10 " + e2e::quote(probe) + " " + c.mode + " <&-; echo status $?"});
+    EXPECT_EQ(out, std::string(c.out) + "\n") << c.mode;
+  }
+}
+
 }  // namespace
