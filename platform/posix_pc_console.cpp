@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -161,7 +162,12 @@ class PosixPcConsole final : public PcConsole {
 
  private:
   void write_out(const char* bytes, std::size_t count) {
-    if (count > 0 && !output_broken_) output_broken_ = !terminal::write_all(1, bytes, count);
+    if (count == 0 || output_broken_) return;
+    if (terminal::write_all(1, bytes, count)) return;
+    // The reader of a pipe has gone: nobody will ever see the rest, so end as
+    // a member of a pipeline does, instead of drawing into nothing.
+    if (errno == EPIPE) terminal::restore_and_die(SIGPIPE);
+    output_broken_ = true;  // any other failure: later output is dropped
   }
 
   void flush_stream() {

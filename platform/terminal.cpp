@@ -249,6 +249,12 @@ bool take_repaint_request() {
   return true;
 }
 
+void restore_and_die(int sig) {
+  restore();
+  die_by(sig);
+  _exit(128 + sig);  // not reached: die_by ends the process
+}
+
 bool write_all(int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
     ssize_t n = ::write(fd, bytes, count);

@@ -48,6 +48,10 @@ void set_leave_sequence(int fd, std::string_view bytes);
 // Signals that were ignored when the program started stay ignored.
 void install_exit_handlers(bool interrupt_ends);
 
+// Restores the terminal, then dies by `sig` with its default action, so the
+// parent sees the program ended by that signal.
+[[noreturn]] void restore_and_die(int sig);
+
 // SIGINT sets platform::break_flag and wakes wake_fd(); installed without
 // SA_RESTART. Also SIGWINCH, which asks for a repaint.
 void install_break_handler();

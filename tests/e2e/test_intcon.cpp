@@ -116,7 +116,7 @@ TEST(IntconPipes, NotecomboInputThatEndsEarly) {
 
 TEST(IntconPipes, StartriEndsWhenItsOutputIsGone) {
   // The reader leaves after ten bytes; the tallest triangle must not keep the
-  // program from ending, nor make it spin or block.
+  // program drawing, nor make it spin or block.
   int status = -1;
   const std::string out = e2e::run_command(
       {"bash", "-c",
@@ -125,7 +125,9 @@ TEST(IntconPipes, StartriEndsWhenItsOutputIsGone) {
       &status);
   EXPECT_EQ(status, 0);
   ASSERT_EQ(out.substr(0, 10), startri_prompt.substr(0, 10));
-  EXPECT_NE(out.substr(10), " 124\n") << "still running after a minute";
+  // Ended by the broken pipe (128 + SIGPIPE), as a member of a pipeline ends,
+  // not after drawing a billion characters into nothing.
+  EXPECT_EQ(out.substr(10), " 141\n");
 }
 
 TEST(IntconPipes, HelpAndVersion) {
