@@ -30,13 +30,29 @@ std::string row(int blanks, int stars) {
 
 using intcon_test::screen_lines;
 
+// Keys typed (the height's line, any keys for the waits, then the final line)
+// and the whole byte stream the run must write, ending with status 0 and
+// every key used.
+struct Case {
+  const char* typed;
+  std::string expected;
+};
+
+template <std::size_t N>
+void expect_transcripts(const Case (&cases)[N]) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ScriptedPcConsole console(ScriptedPcConsole::Output::stream);
+    console.type(c.typed);
+    EXPECT_EQ(run(console), 0);
+    EXPECT_EQ(console.stream, c.expected);
+    EXPECT_EQ(console.keys_left(), 0u);
+  }
+}
+
 // ---- Heights and rows ----
 
 TEST(StartriDrawing, TranscriptsForHeights) {
-  struct Case {
-    const char* typed;  // the height's line, then the final line
-    std::string expected;
-  };
   const std::string p(prompt);
   const Case cases[] = {
       {"1\r\r", p + "1\r\n" "*\r\n" "\r\n"},
@@ -50,14 +66,7 @@ TEST(StartriDrawing, TranscriptsForHeights) {
       // An empty line is passed over without a message.
       {"\r\r2\r\r", p + "\r\n" "\r\n" "2\r\n" " *\r\n" "***\r\n" "\r\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    ScriptedPcConsole console(ScriptedPcConsole::Output::stream);
-    console.type(c.typed);
-    EXPECT_EQ(run(console), 0);
-    EXPECT_EQ(console.stream, c.expected);
-    EXPECT_EQ(console.keys_left(), 0u);
-  }
+  expect_transcripts(cases);
 }
 
 TEST(StartriDrawing, EveryRowIsCentredOnTheHeightsColumn) {
@@ -113,10 +122,6 @@ TEST(StartriDrawing, RowsOnTheScreenAroundTheWidth) {
 // ---- Refused heights ----
 
 TEST(StartriRefusal, MalformedOrOutOfRangeHeightIsAskedForAgain) {
-  struct Case {
-    const char* typed;
-    std::string expected;
-  };
   const std::string p(prompt);
   const std::string m = std::string(message) + "\r\n";
   const Case cases[] = {
@@ -133,14 +138,7 @@ TEST(StartriRefusal, MalformedOrOutOfRangeHeightIsAskedForAgain) {
       // Two malformed tokens: the second message follows the prompt at once.
       {"abc 1.5\rkk1\r\r", p + "abc 1.5\r\n" + m + p + m + p + "1\r\n" "*\r\n" "\r\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    ScriptedPcConsole console(ScriptedPcConsole::Output::stream);
-    console.type(c.typed);
-    EXPECT_EQ(run(console), 0);
-    EXPECT_EQ(console.stream, c.expected);
-    EXPECT_EQ(console.keys_left(), 0u);
-  }
+  expect_transcripts(cases);
 }
 
 TEST(StartriRefusal, MessageStandsBelowTheInputThenTheScreenIsCleared) {
