@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 
 fuzz_seconds="${FUZZ_SECONDS:-15}"
 
+# On a fresh machine, install the packages the run needs first.
+tools/deps.sh --check 2>/dev/null || tools/deps.sh
+
 for preset in default soft asan; do
   echo "=== ${preset} ==="
   cmake --workflow --preset "${preset}"
