@@ -16,7 +16,7 @@ namespace {
 int handle_arguments(int argc, char** argv, const ProgramInfo& info) {
   if (argc <= 1) return -1;
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::printf("Usage: %s\n%s", info.name, info.help);
+    std::printf("Usage: %s\n%s\nOptions: --help, --version. Manual: man %s\n", info.name, info.help, info.name);
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
