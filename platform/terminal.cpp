@@ -102,13 +102,22 @@ void die_by(int sig) {
 
 // ---- Handlers ----
 
+// Keys typed for the program and not read yet must not fall through to the
+// shell when the program dies or stops (raw mode keeps the terminal's queues
+// on these signals, see enter_raw), so they go with it.
+void drop_unread_keys() {
+  if (raw_active) tcflush(raw_fd, TCIFLUSH);
+}
+
 void on_fatal(int sig) {
+  drop_unread_keys();
   restore_now();
   die_by(sig);
 }
 
 void on_stop(int) {
   int saved_errno = errno;
+  drop_unread_keys();
   restore_now();  // the shell gets its terminal back while we are stopped
   raise_default(SIGTSTP);
   // Resumed (SIGCONT has run its handler too).

@@ -168,6 +168,19 @@ TEST(PcConsoleInTerminal, BreakKeyAndSignalsEndWithTheTerminalRestored) {
   }
 }
 
+// Keys typed in the same burst as the quit key, not yet read, die with the
+// program instead of landing on the shell's next line.
+TEST(PcConsoleInTerminal, QuitKeyTakesUnreadKeysWithIt) {
+  e2e::Tmux t(80, 25);
+  start_probe(t, "pc");
+  ASSERT_TRUE(t.wait_for_text("probe ready"));
+  t.keys("12\x1c");  // one write: the terminal raises the quit signal before the program reads 1 and 2
+  ASSERT_TRUE(wait_status(t));
+  EXPECT_EQ(t.wrapped_status(), 128 + SIGQUIT);
+  EXPECT_EQ(file(t, "leftover"), "");
+  EXPECT_EQ(t.stty_after(), t.stty_before());
+}
+
 TEST(PcConsoleInTerminal, SuspendRestoresAndResumeRepaints) {
   e2e::Tmux t(80, 25);
   start_probe(t, "pc");
