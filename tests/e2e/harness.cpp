@@ -216,13 +216,18 @@ void Tmux::start(const std::string& shell_command) {
 }
 
 void Tmux::start_wrapped(const std::string& prog, const std::string& args_and_redirections) {
+  start_wrapped_command(quote(prog) + " " + args_and_redirections, {});
+}
+
+void Tmux::start_wrapped_command(const std::string& command, const Wrap& wrap) {
   std::string d = quote(dir_);
   // The shell traps the interrupt and quit keys (a handler, not "ignore", so the
   // program gets them with their default action), or the key meant for the
-  // program would end the wrapper too and nothing would be recorded.
-  start("trap : INT QUIT; stty -g > " + d + "/before; " + quote(prog) + " " + args_and_redirections +
+  // program would end the wrapper too and nothing would be recorded. No core
+  // files from the quit signal.
+  start("trap : INT QUIT; ulimit -c 0; " + wrap.prelude + " stty -g > " + d + "/before; " + command +
         "; echo $? > " + d + "/status.tmp; stty -g > " + d + "/after; mv " + d + "/status.tmp " + d +
-        "/status; exec sleep 600");
+        "/status; " + wrap.postlude + " exec sleep 600");
 }
 
 void Tmux::keys(std::string_view literal) { tmux({"send-keys", "-l", std::string(literal)}); }

@@ -56,6 +56,16 @@ class Tmux {
   // wrapped_status(). `args_and_redirections` is appended to the command as is.
   void start_wrapped(const std::string& program, const std::string& args_and_redirections = "");
 
+  // The same wrapping around a shell command given as is (a pipeline into the
+  // program, say), with shell commands to run before the settings are saved
+  // (`prelude`) and after the status is kept (`postlude`, e.g. reading what the
+  // program left unread in the terminal's input).
+  struct Wrap {
+    std::string prelude;
+    std::string postlude;
+  };
+  void start_wrapped_command(const std::string& command, const Wrap& wrap);
+
   void keys(std::string_view literal);  // typed text, sent literally
   void key(std::string_view name);      // a named key: "Enter", "Up", "F1", "C-c", "Escape", "BSpace"
 

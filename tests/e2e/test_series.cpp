@@ -162,17 +162,12 @@ struct Wiring {
 class SeriesPane {
  public:
   explicit SeriesPane(const std::string& program, const Wiring& wiring = {"", false}) {
-    const std::string d = e2e::quote(tmux.directory());
     const std::string input = wiring.input_from.empty() ? "" : wiring.input_from + " | ";
     const std::string output = wiring.output_to_file ? "> " + e2e::quote(tmux.directory() + "/out") : "";
-    // The trap keeps this shell alive through an interrupt meant for the
-    // program; the program itself gets the default action back. No core
-    // files from the quit signal.
-    tmux.start("trap true INT; ulimit -c 0; i=0; while [ $i -lt 30 ]; do echo \"filler line $i\"; i=$((i+1)); done; "
-               "stty -g > " + d + "/before; " + input + e2e::quote(e2e::program(program)) + " " + output +
-               "; echo $? > " + d + "/status.tmp; stty -g > " + d + "/after; mv " + d + "/status.tmp " + d +
-               "/status; printf 'next> '; IFS= read -r line; printf 'got %s [%s]\\n' \"${#line}\" \"$line\"; "
-               "exec sleep 600");
+    tmux.start_wrapped_command(
+        input + e2e::quote(e2e::program(program)) + " " + output,
+        {"i=0; while [ $i -lt 30 ]; do echo \"filler line $i\"; i=$((i+1)); done;",
+         "printf 'next> '; IFS= read -r line; printf 'got %s [%s]\\n' \"${#line}\" \"$line\";"});
   }
 
   std::string file(const std::string& name) { return read_text(tmux.directory() + "/" + name); }

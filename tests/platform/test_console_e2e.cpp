@@ -43,16 +43,13 @@ std::string file(e2e::Tmux& t, const std::string& name) {
   return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-// Starts the probe like start_wrapped does, and afterwards collects for 0.3 s
-// whatever input the program left unread in the terminal. The wrapping shell
-// has no job control, so the interrupt and quit keys reach it too: it traps
-// them (its children still get the default actions) so that it lives on to
-// record the status.
+// Starts the probe wrapped as start_wrapped does, and afterwards collects for
+// 0.3 s whatever input the program left unread in the terminal (see leftover).
 void start_probe(e2e::Tmux& t, const std::string& mode) {
   std::string d = e2e::quote(t.directory());
-  t.start("trap true INT QUIT; stty -g > " + d + "/before; " + e2e::quote(probe) + " " + mode + "; echo $? > " + d +
-          "/status.tmp; stty -g > " + d + "/after; stty -icanon -echo min 0 time 3; cat > " + d +
-          "/leftover; stty " + "$(cat " + d + "/before); mv " + d + "/status.tmp " + d + "/status; exec sleep 600");
+  t.start_wrapped_command(e2e::quote(probe) + " " + mode,
+                          {"", "stty -icanon -echo min 0 time 3; cat > " + d + "/leftover.tmp; stty " + "$(cat " + d +
+                                   "/before); mv " + d + "/leftover.tmp " + d + "/leftover;"});
 }
 
 // Runs the probe on a fresh pseudo-terminal of 80x25 as its controlling
@@ -104,6 +101,14 @@ bool wait_status(e2e::Tmux& t) {
   return t.wait_until([&] { return t.wrapped_status() >= 0; });
 }
 
+// What the program left unread in the terminal's input, once the probe's
+// wrapper has collected it; "(not collected)" if it never does.
+std::string leftover(e2e::Tmux& t) {
+  const std::string path = t.directory() + "/leftover";
+  if (!t.wait_until([&] { return access(path.c_str(), F_OK) == 0; })) return "(not collected)";
+  return file(t, "leftover");
+}
+
 TEST(PcConsoleInTerminal, ShowsTheModelReadsKeysAndRestoresTheTerminal) {
   e2e::Tmux t(80, 25);
   start_probe(t, "pc");
@@ -131,7 +136,7 @@ TEST(PcConsoleInTerminal, ShowsTheModelReadsKeysAndRestoresTheTerminal) {
   EXPECT_EQ(t.wrapped_status(), 0);
   EXPECT_EQ(t.stty_after(), t.stty_before());
   EXPECT_EQ(t.line(0), "probe ready") << "the output stays on the normal screen";
-  EXPECT_EQ(file(t, "leftover"), "");
+  EXPECT_EQ(leftover(t), "");
 }
 
 TEST(PcConsoleInTerminal, BreakKeyAndSignalsEndWithTheTerminalRestored) {
@@ -177,7 +182,7 @@ TEST(PcConsoleInTerminal, QuitKeyTakesUnreadKeysWithIt) {
   t.keys("12\x1c");  // one write: the terminal raises the quit signal before the program reads 1 and 2
   ASSERT_TRUE(wait_status(t));
   EXPECT_EQ(t.wrapped_status(), 128 + SIGQUIT);
-  EXPECT_EQ(file(t, "leftover"), "");
+  EXPECT_EQ(leftover(t), "");
   EXPECT_EQ(t.stty_after(), t.stty_before());
 }
 
@@ -280,7 +285,7 @@ TEST(StdConsoleInTerminal, KeyWaitReadsOneKeyWholeAndRestores) {
     EXPECT_EQ(t.wrapped_status(), 0) << c.key;
     EXPECT_EQ(t.line(0), std::string("ready> ") + c.shows) << c.key;
     EXPECT_EQ(t.stty_after(), t.stty_before()) << c.key;
-    EXPECT_EQ(file(t, "leftover"), "") << c.key;
+    EXPECT_EQ(leftover(t), "") << c.key;
   }
 }
 
