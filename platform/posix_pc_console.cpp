@@ -1,7 +1,7 @@
 // The integer programs' console on a POSIX system.
 //
 // Output: on a terminal, the screen model shown through a TerminalView; on
-// anything else, a byte stream in a large buffer. Keyboard: on a terminal, raw
+// anything else, a byte stream written as it is handed over. Keyboard: on a terminal, raw
 // mode with the interrupt key as the break key and decoded keys; on anything
 // else, each byte a key. Every way out restores the terminal.
 #include <poll.h>
@@ -30,7 +30,6 @@ namespace {
 constexpr int esc_timeout_ms = 50;              // a lone Esc: no further byte of a sequence within this time
 constexpr std::chrono::milliseconds frame_interval{30};  // the view during long output
 constexpr unsigned statements_per_clock_look = 512;     // output_done() calls between looks at the clock
-constexpr std::size_t stream_buffer_size = 64 * 1024;
 
 TerminalSize terminal_size(int fd) {
   struct winsize ws {};
@@ -58,8 +57,7 @@ class PosixPcConsole final : public PcConsole {
       terminal::set_leave_sequence(1, TerminalView::reset_sequence());
       pace_interval_ = statements_per_clock_look;
     } else {
-      stream_.reserve(stream_buffer_size);
-      pace_interval_ = ~0u;  // nothing to pace: the stream is written when its buffer fills
+      pace_interval_ = ~0u;  // nothing to pace: there is no view
     }
     if (input_terminal_) input_terminal_ = terminal::enter_raw(0, terminal::Signals::keep);
     live_console = this;
@@ -70,15 +68,11 @@ class PosixPcConsole final : public PcConsole {
 
   TextScreen* screen() override { return view_ ? &model_ : nullptr; }
 
+  // The screen writer gathers the stream in large pieces of its own and hands
+  // them over only when full, before a key read and at the end, so each goes
+  // straight out instead of being copied into a second buffer.
   void stream_write(const std::uint8_t* bytes, std::size_t count) override {
-    if (stream_.size() + count > stream_buffer_size) {
-      flush_stream();
-      if (count > stream_buffer_size) {
-        write_out(reinterpret_cast<const char*>(bytes), count);
-        return;
-      }
-    }
-    stream_.append(reinterpret_cast<const char*>(bytes), count);
+    write_out(reinterpret_cast<const char*>(bytes), count);
   }
 
   void bell() override {
@@ -86,10 +80,7 @@ class PosixPcConsole final : public PcConsole {
   }
 
   void present() override {
-    if (!view_) {
-      flush_stream();
-      return;
-    }
+    if (!view_) return;
     if (terminal::take_repaint_request()) {
       size_ = terminal_size(1);
       view_->invalidate();
@@ -147,8 +138,6 @@ class PosixPcConsole final : public PcConsole {
       frame_.clear();
       view_->leave(model_, frame_);
       write_out(frame_.data(), frame_.size());
-    } else {
-      flush_stream();
     }
     terminal::restore();
   }
@@ -168,11 +157,6 @@ class PosixPcConsole final : public PcConsole {
     // a member of a pipeline does, instead of drawing into nothing.
     if (errno == EPIPE) terminal::restore_and_die(SIGPIPE);
     output_broken_ = true;  // any other failure: later output is dropped
-  }
-
-  void flush_stream() {
-    write_out(stream_.data(), stream_.size());
-    stream_.clear();
   }
 
   // Blocks until input, a signal or (mid-sequence) the Esc timeout, and turns
@@ -236,8 +220,6 @@ class PosixPcConsole final : public PcConsole {
   TerminalSize size_;
   std::string frame_;
   std::chrono::milliseconds last_frame_{0};
-
-  std::string stream_;
 
   KeyDecoder decoder_;
   std::deque<Key> keys_;
