@@ -44,6 +44,9 @@ class KeyDecoder {
   // the next byte only a short time, then calls timeout().
   bool mid_sequence() const;
 
+  // That short time: a lone Esc is one with no further byte within it.
+  static constexpr int esc_timeout_ms = 50;
+
   // Forgets any partial sequence or character.
   void reset() { *this = KeyDecoder(); }
 

@@ -27,7 +27,6 @@ namespace platform {
 
 namespace {
 
-constexpr int esc_timeout_ms = 50;              // a lone Esc: no further byte of a sequence within this time
 constexpr std::chrono::milliseconds frame_interval{30};  // the view during long output
 constexpr unsigned statements_per_clock_look = 512;     // output_done() calls between looks at the clock
 
@@ -167,7 +166,7 @@ class PosixPcConsole final : public PcConsole {
       return;
     }
     struct pollfd p[2] = {{0, POLLIN, 0}, {terminal::wake_fd(), POLLIN, 0}};
-    int ready = ::poll(p, p[1].fd >= 0 ? 2 : 1, decoder_.mid_sequence() ? esc_timeout_ms : -1);
+    int ready = ::poll(p, p[1].fd >= 0 ? 2 : 1, decoder_.mid_sequence() ? KeyDecoder::esc_timeout_ms : -1);
     if (ready < 0) {
       if (errno != EINTR && errno != EAGAIN) ended_ = true;
       return;  // a signal: the caller looks at the break flag and repaints

@@ -19,8 +19,6 @@ namespace platform {
 
 namespace {
 
-constexpr int esc_timeout_ms = 50;  // a lone Esc: no further byte of a sequence within this time
-
 // Standard output when it is not a terminal: a buffer of 512 bytes, written
 // out when full, before the program blocks on input, and at exit (also from
 // std::exit, through atexit).
@@ -131,7 +129,7 @@ class PosixStdConsole final : public StdConsole {
     while (!have_key || decoder.mid_sequence()) {
       KeyDecoder::Step step;
       struct pollfd p = {0, POLLIN, 0};
-      int ready = ::poll(&p, 1, decoder.mid_sequence() ? esc_timeout_ms : -1);
+      int ready = ::poll(&p, 1, decoder.mid_sequence() ? KeyDecoder::esc_timeout_ms : -1);
       if (ready < 0) {
         if (errno == EINTR) continue;
         return KeyRead::ended;
