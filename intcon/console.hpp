@@ -87,8 +87,6 @@ class Console {
   // The colours text is written in: the start attribute, blinking off.
   std::uint8_t attribute() const { return attr_; }
 
-  platform::PcConsole& pc() { return pc_; }
-
  private:
   enum class Read { key, ended };
 
