@@ -5,6 +5,9 @@ target_link_libraries(test_platform_keys PRIVATE platform)
 
 add_unit_test(test_platform_cp852 ${CMAKE_CURRENT_LIST_DIR}/test_cp852.cpp)
 target_link_libraries(test_platform_cp852 PRIVATE platform)
+if(CMAKE_CROSSCOMPILING)
+  target_compile_definitions(test_platform_cp852 PRIVATE CP852_TEST_EMULATED=1)
+endif()
 
 add_unit_test(test_platform_view ${CMAKE_CURRENT_LIST_DIR}/test_terminal_view.cpp)
 target_link_libraries(test_platform_view PRIVATE platform)

@@ -28,6 +28,17 @@ long iconv_unicode(unsigned char byte) {
 }
 
 TEST(Cp852, EveryByteIsWhatIconvSays) {
+  iconv_t probe = iconv_open("UTF-32LE", "IBM852");
+  if (probe == reinterpret_cast<iconv_t>(-1)) {
+#ifdef CP852_TEST_EMULATED
+    // The target's C library under an emulator finds no converter modules;
+    // the table itself came from the build host's iconv, checked natively.
+    GTEST_SKIP() << "no IBM852 converter for the emulated target";
+#else
+    FAIL() << "iconv has no IBM852 converter";
+#endif
+  }
+  iconv_close(probe);
   for (int b = 0; b < 256; ++b)
     EXPECT_EQ(static_cast<long>(cp852::to_unicode(static_cast<std::uint8_t>(b))),
               iconv_unicode(static_cast<unsigned char>(b)))
