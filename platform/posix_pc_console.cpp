@@ -44,7 +44,7 @@ void finish_at_exit();
 
 class PosixPcConsole final : public PcConsole {
  public:
-  PosixPcConsole() {
+  explicit PosixPcConsole(std::string_view program) : program_(program) {
     terminal::open_standard_descriptors();
     input_terminal_ = isatty(0) == 1;
     output_terminal_ = isatty(1) == 1;
@@ -215,6 +215,7 @@ class PosixPcConsole final : public PcConsole {
     }
   }
 
+  std::string program_;
   bool input_terminal_ = false;
   bool output_terminal_ = false;
   bool ended_ = false;
@@ -239,6 +240,8 @@ void finish_at_exit() {
 
 }  // namespace
 
-std::unique_ptr<PcConsole> open_posix_pc_console() { return std::make_unique<PosixPcConsole>(); }
+std::unique_ptr<PcConsole> open_posix_pc_console(std::string_view program) {
+  return std::make_unique<PosixPcConsole>(program);
+}
 
 }  // namespace platform

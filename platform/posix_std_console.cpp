@@ -39,7 +39,7 @@ void flush_at_exit() { output_buffer.flush(); }
 
 class PosixStdConsole final : public StdConsole {
  public:
-  PosixStdConsole() {
+  explicit PosixStdConsole(std::string_view program) : program_(program) {
     terminal::open_standard_descriptors();
     input_terminal_ = isatty(0) == 1;
     output_terminal_ = isatty(1) == 1;
@@ -135,12 +135,15 @@ class PosixStdConsole final : public StdConsole {
     return KeyRead::key;
   }
 
+  std::string program_;
   bool input_terminal_ = false;
   bool output_terminal_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<StdConsole> open_posix_std_console() { return std::make_unique<PosixStdConsole>(); }
+std::unique_ptr<StdConsole> open_posix_std_console(std::string_view program) {
+  return std::make_unique<PosixStdConsole>(program);
+}
 
 }  // namespace platform
