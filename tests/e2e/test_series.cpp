@@ -165,7 +165,7 @@ class SeriesPane {
     const std::string input = wiring.input_from.empty() ? "" : wiring.input_from + " | ";
     const std::string output = wiring.output_to_file ? "> " + e2e::quote(tmux.directory() + "/out") : "";
     tmux.start_wrapped_command(
-        input + e2e::quote(e2e::program(program)) + " " + output,
+        input + tmux.program_command(e2e::program(program)) + " " + output,
         {"i=0; while [ $i -lt 30 ]; do echo \"filler line $i\"; i=$((i+1)); done;",
          "printf 'next> '; IFS= read -r line; printf 'got %s [%s]\\n' \"${#line}\" \"$line\";"});
   }
