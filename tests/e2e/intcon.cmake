@@ -1,2 +1,6 @@
 # notecombo and startri end to end: through pipes and in a tmux pane.
 add_e2e_test(test_e2e_intcon ${CMAKE_CURRENT_LIST_DIR}/test_intcon.cpp)
+# Signals against all four programs on a terminal of their own: the terminal
+# comes back on every signal that ends them, suspend and resume, a stalled
+# terminal.
+add_e2e_test(test_e2e_signals ${CMAKE_CURRENT_LIST_DIR}/test_signals.cpp)
