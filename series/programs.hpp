@@ -36,7 +36,12 @@ struct HarmonicSeries {
   bool ends;
 };
 
-// Sums the harmonic series up to and including the first term below `eps`.
+// Sums the harmonic series up to and including the first term below `eps`,
+// stopping early once the sum can no longer change. In single-precision
+// operations where the compiler evaluates floats in float (they give the
+// same floats as the extended ones here), otherwise in the extended format.
 HarmonicSeries harmonic_series(float eps);
+// The same, always in the extended format.
+HarmonicSeries harmonic_series_extended(float eps);
 
 }  // namespace series
