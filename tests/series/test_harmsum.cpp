@@ -89,7 +89,8 @@ TEST(HarmsumNeverEndingLoop, WritesTheSettledSum) {
     EXPECT_EQ(run_typed(typed), prompt + "Suma 15.403683 z dokladnoscia 0.000000");
   }
   for (float eps : accuracies) {
-    for (const series::HarmonicSeries& s : {series::harmonic_series(eps), series::harmonic_series_extended(eps)}) {
+    for (const series::HarmonicSeries& s : {series::harmonic_series(eps), series::harmonic_series_extended(eps),
+                                            series::harmonic_series(eps, 2)}) {
       EXPECT_FALSE(s.ends) << eps;
       EXPECT_EQ(s.suma, std::bit_cast<float>(0x4176757Cu));  // 15.403682708740234375
     }
@@ -145,8 +146,12 @@ TEST(HarmsumAgainstLiteralLoop, SameLineAndSameEndStateWhereverTheLoopEnds) {
     std::snprintf(typed, sizeof typed, "%.17g", static_cast<double>(eps));
     SCOPED_TRACE(typed);
     const series::HarmonicSeries literal = literal_harmonic_series(eps);
-    // The program's loop, and the same loop kept to the extended steps.
-    for (const series::HarmonicSeries& s : {series::harmonic_series(eps), series::harmonic_series_extended(eps)}) {
+    // The program's loop, the same loop kept to the extended steps, and
+    // both looking for runs from the second pass on, where suma still
+    // crosses powers of two and terms halfway between two sums are common.
+    for (const series::HarmonicSeries& s :
+         {series::harmonic_series(eps), series::harmonic_series_extended(eps), series::harmonic_series(eps, 2),
+          series::harmonic_series_extended(eps, 2)}) {
       EXPECT_TRUE(s.ends);
       EXPECT_EQ(s.suma, literal.suma);
       EXPECT_EQ(s.el, literal.el);
