@@ -1,2 +1,5 @@
 # notecombo and startri end to end: through pipes and in a tmux pane.
 add_e2e_test(test_e2e_intcon ${CMAKE_CURRENT_LIST_DIR}/test_intcon.cpp)
+# All four programs at the edges of their streams: write and read errors, a
+# reader gone, type-ahead left for the shell, redirected output, UTF-8 text.
+add_e2e_test(test_e2e_streams ${CMAKE_CURRENT_LIST_DIR}/test_streams.cpp)
