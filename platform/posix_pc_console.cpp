@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/break_flag.hpp"
+#include "platform/codeset.hpp"
 #include "platform/cp852.hpp"
 #include "platform/key_decoder.hpp"
 #include "platform/key_reader.hpp"
@@ -95,7 +96,7 @@ class PosixPcConsole final : public PcConsole {
     // shown there all the same, and the byte stream, which the screen writer
     // then logs, goes to the redirected output unchanged.
     screen_fd_ = output_terminal_ ? 1 : input_terminal_ ? open_input_terminal() : -1;
-    utf8_stream_ = charset == Charset::utf8;
+    utf8_stream_ = locale_is_utf8();
     if (screen_fd_ >= 0) {
       view_.emplace(charset);
       size_ = terminal_size(screen_fd_);
