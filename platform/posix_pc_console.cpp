@@ -85,6 +85,9 @@ void finish_at_exit();
 class PosixPcConsole final : public PcConsole {
  public:
   explicit PosixPcConsole(std::string_view program) : program_(program) {
+    // Started with standard output closed: what the program writes is lost,
+    // and the end says so.
+    if (fcntl(1, F_GETFD) == -1 && errno == EBADF) output_error_ = EBADF;
     terminal::open_standard_descriptors();
     input_terminal_ = isatty(0) == 1;
     output_terminal_ = isatty(1) == 1;

@@ -56,6 +56,9 @@ int open_input_terminal() {
 class PosixStdConsole final : public StdConsole {
  public:
   explicit PosixStdConsole(std::string_view program) : program_(program) {
+    // Started with standard output closed: what the program writes is lost,
+    // and the end says so.
+    if (fcntl(1, F_GETFD) == -1 && errno == EBADF) output_buffer.error = EBADF;
     terminal::open_standard_descriptors();
     input_terminal_ = isatty(0) == 1;
     output_terminal_ = isatty(1) == 1;

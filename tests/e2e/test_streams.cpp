@@ -51,6 +51,7 @@ TEST(Streams, OutputThatCannotBeWrittenEndsWithAWriteError) {
   const Output outputs[] = {
       {">/dev/full", "No space left on device"},
       {"1</", "Bad file descriptor"},  // a directory, open for reading only
+      {">&-", "Bad file descriptor"},  // closed
   };
   for (const Output& o : outputs) {
     for (const Program& p : programs) {
