@@ -303,6 +303,7 @@ TEST(StdConsoleInTerminal, SignalsDuringTheKeyWaitRestoreTheTerminal) {
 }
 
 TEST(ConsolesOnPipes, PcConsoleBytesAreKeysAndTheStreamIsUnchanged) {
+  setenv("LC_ALL", "C", 1);  // outside a UTF-8 locale, where text is not recoded
   auto r = e2e::run_piped(probe, "a\r\nb\n\x1b[A", {"stream"});
   std::string all;
   for (int k = 0; k < 1000; ++k)
