@@ -46,12 +46,13 @@ class PosixPcConsole final : public PcConsole {
   PosixPcConsole() {
     terminal::open_standard_descriptors();
     input_terminal_ = isatty(0) == 1;
-    output_terminal_ = isatty(1) == 1;
+    // A terminal that cannot move its cursor takes the byte stream, as a pipe does.
+    output_terminal_ = isatty(1) == 1 && term_can_paint(std::getenv("TERM"));
     break_flag = 0;
     terminal::install_exit_handlers(/*interrupt_ends=*/false);
     terminal::install_break_handler();
     if (output_terminal_) {
-      view_.emplace(charset_from_environment());
+      view_.emplace(charset_);
       size_ = terminal_size(1);
       terminal::set_leave_sequence(1, TerminalView::reset_sequence());
       pace_interval_ = statements_per_clock_look;
@@ -185,7 +186,8 @@ class PosixPcConsole final : public PcConsole {
       return;
     }
     if (input_terminal_) {
-      for (ssize_t i = 0; i < n; ++i) take(decoder_.feed(static_cast<std::uint8_t>(buffer[i])));
+      for (ssize_t i = 0; i < n; ++i)
+        for (char b : charset_.typed(static_cast<std::uint8_t>(buffer[i]))) take(decoder_.feed(static_cast<std::uint8_t>(b)));
     } else {
       pipe_pos_ = 0;
       pipe_len_ = static_cast<std::size_t>(n);
@@ -214,6 +216,8 @@ class PosixPcConsole final : public PcConsole {
   bool finished_ = false;
   bool output_broken_ = false;  // a write failed: later output is dropped, never reported
 
+  // The terminal's codeset: what the view shows and what typed bytes mean.
+  TerminalCharset charset_ = TerminalCharset::from_environment();
   TextScreen model_;
   std::optional<TerminalView> view_;
   TerminalSize size_;

@@ -1,14 +1,12 @@
 // Painting the screen model on a terminal: differences against a shadow of
 // the terminal's cells, cursor addressing, colours as SGR, code page 852
-// glyphs in UTF-8.
+// glyphs in the terminal's codeset.
 #include "platform/terminal_view.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/codeset.hpp"
-#include "platform/cp852.hpp"
 
 namespace platform {
 
@@ -27,27 +25,14 @@ void append_number(int n, std::string& out) {
   while (len > 0) out += digits[--len];
 }
 
-void append_utf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
-Charset charset_from_environment() { return locale_is_utf8() ? Charset::utf8 : Charset::ascii; }
+bool term_can_paint(const char* term) {
+  if (term == nullptr || *term == '\0') return false;
+  for (const char* dumb : {"dumb", "emacs", "unknown"})
+    if (std::strcmp(term, dumb) == 0) return false;
+  return true;
+}
 
 int TerminalView::first_model_line(const TextScreen& model, TerminalSize size) const {
   if (size.lines >= TextScreen::lines) return 0;
@@ -83,9 +68,7 @@ void TerminalView::set_attribute(std::uint8_t attr, std::string& frame) {
 }
 
 void TerminalView::put_glyph(std::uint8_t ch, std::string& frame) {
-  char32_t g = cp852::glyph(ch);
-  if (charset_ == Charset::ascii && (g < 0x20 || g > 0x7E)) g = '?';
-  append_utf8(g, frame);
+  frame += charset_.glyph(ch);
   ++column_;
   // In the last column the terminal holds a pending wrap; and a control's
   // picture may be drawn wide by some terminals. Either way, address the next

@@ -16,16 +16,21 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "platform/codeset.hpp"
 #include "platform/text_screen.hpp"
 
 namespace platform {
 
-enum class Charset { utf8, ascii };
-
-// The character set the user's locale says the terminal uses, as the C
-// library reads it (see codeset.hpp): UTF-8, or else ASCII.
-Charset charset_from_environment();
+// Whether a terminal of type `term` (the value of TERM, nullptr when unset)
+// can move its cursor, so that the view may paint it. Not when TERM is unset
+// or empty (nothing is known of the terminal), nor for "dumb" (an Emacs shell
+// buffer, a CI log, a serial line set up so), "emacs" (older Emacs buffers)
+// and "unknown" (what a getty or login sets for a line it knows nothing of).
+// Such a terminal gets the byte stream, and the series programs' screen clear
+// writes nothing to it.
+bool term_can_paint(const char* term);
 
 struct TerminalSize {
   int columns = 80;
@@ -35,7 +40,7 @@ struct TerminalSize {
 
 class TerminalView {
  public:
-  explicit TerminalView(Charset charset) : charset_(charset) {}
+  explicit TerminalView(TerminalCharset charset) : charset_(std::move(charset)) {}
 
   // Appends to `frame` what brings the terminal, of `size`, from what this
   // view drew last to showing `model`, with the cursor where the model's is.
@@ -64,7 +69,7 @@ class TerminalView {
   void set_attribute(std::uint8_t attr, std::string& frame);
   void put_glyph(std::uint8_t ch, std::string& frame);
 
-  Charset charset_;
+  TerminalCharset charset_;
   Cell shadow_[TextScreen::lines][TextScreen::columns];
   bool shadow_valid_ = false;
   TerminalSize size_;

@@ -6,6 +6,8 @@
 #include "platform/terminal_view.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "platform/codeset.hpp"
 #include "platform/cp852.hpp"
+#include "platform/key_decoder.hpp"
 
 namespace platform {
 namespace {
@@ -62,9 +65,9 @@ class FakeTerminal {
         ADD_FAILURE() << "raw control byte " << int(b) << " at " << i;
         ++i;
       } else {
-        std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        std::size_t len = b < 0x80 || single_byte ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
         std::string g = frame.substr(i, len);
-        char32_t cp = decode(g);
+        char32_t cp = single_byte ? b : decode(g);
         if (cp >= 0x80 && cp < 0xA0) ADD_FAILURE() << "C1 control " << static_cast<unsigned long>(cp) << " at " << i;
         if (b >= 0x80) ++non_ascii;
         put(g);
@@ -74,6 +77,7 @@ class FakeTerminal {
   }
 
   const int columns, lines;
+  bool single_byte = false;  // a terminal in a codeset of one byte a character, not UTF-8
   std::vector<Cell> cells;
   int x = 0, y = 0;
   bool pending_wrap = false;
@@ -197,7 +201,7 @@ void expect_shows(FakeTerminal& t, const TextScreen& m, int first) {
 }
 
 struct Rig {
-  Rig(int columns, int lines, Charset cs = Charset::utf8) : term(columns, lines), view(cs) {}
+  Rig(int columns, int lines, const TerminalCharset& cs = TerminalCharset::utf8()) : term(columns, lines), view(cs) {}
   std::string draw() {
     std::string f;
     view.draw(model, {term.columns, term.lines}, f);
@@ -322,13 +326,13 @@ TEST(TerminalView, InvalidateRepaintsWhatTheShellOverwrote) {
 }
 
 TEST(TerminalView, EveryByteIsAGlyphAndNoControlReachesTheTerminal) {
-  for (Charset cs : {Charset::utf8, Charset::ascii}) {
-    Rig rig(80, 25, cs);
+  for (bool in_utf8 : {true, false}) {
+    Rig rig(80, 25, in_utf8 ? TerminalCharset::utf8() : TerminalCharset::ascii());
     for (int b = 0; b < 256; ++b) rig.model.at(b % 80, b / 80).ch = static_cast<std::uint8_t>(b);
     std::string f = rig.draw();  // the fake terminal fails on any raw control
     for (int b = 0; b < 256; ++b) {
       const std::string& g = rig.term.at(b % 80, b / 80).glyph;
-      if (cs == Charset::utf8) {
+      if (in_utf8) {
         EXPECT_EQ(g, utf8(cp852::glyph(static_cast<std::uint8_t>(b)))) << b;
       } else {
         // Byte 0 is a blank on the PC; what ASCII lacks is a question mark.
@@ -336,7 +340,7 @@ TEST(TerminalView, EveryByteIsAGlyphAndNoControlReachesTheTerminal) {
         EXPECT_EQ(g, b == 0 ? " " : printable ? std::string(1, static_cast<char>(b)) : "?") << b;
       }
     }
-    if (cs == Charset::ascii) {
+    if (!in_utf8) {
       EXPECT_EQ(rig.term.non_ascii, 0);
     }
     EXPECT_EQ(rig.term.bells, 0);
@@ -351,6 +355,52 @@ TEST(TerminalView, PolishLettersAppearAsThemselves) {
   std::string shown;
   for (int i = 0; i < 4; ++i) shown += rig.term.at(i, 0).glyph;
   EXPECT_EQ(shown, "żółć");
+}
+
+// A Latin-2 terminal: the Polish letters are its own single bytes, what it
+// lacks (box drawing, the control pictures) is '?', and it never receives a
+// C1 control; the bytes it sends for the letters reach the key decoder as the
+// same letters.
+TEST(TerminalView, Latin2TerminalShowsAndTypesThePolishLetters) {
+  const TerminalCharset latin2 = TerminalCharset::for_codeset("ISO-8859-2");
+  EXPECT_FALSE(latin2.is_utf8());
+  Rig rig(80, 25, latin2);
+  rig.term.single_byte = true;
+  // "żółć ĄĘŚ" in code page 852, a box corner, a smiley.
+  const std::uint8_t cp852_bytes[] = {0xBE, 0xA2, 0x88, 0x86, ' ', 0xA4, 0xA8, 0x97, 0xC9, 0x01};
+  const std::string latin2_bytes = "\xBF\xF3\xB3\xE6 \xA1\xCA\xA6??";
+  for (std::size_t i = 0; i < sizeof cp852_bytes; ++i) rig.model.at(static_cast<int>(i), 0).ch = cp852_bytes[i];
+  rig.draw();
+  std::string shown;
+  for (std::size_t i = 0; i < sizeof cp852_bytes; ++i) shown += rig.term.at(static_cast<int>(i), 0).glyph;
+  EXPECT_EQ(shown, latin2_bytes);
+
+  for (int b = 0; b < 256; ++b) {
+    std::string_view g = latin2.glyph(static_cast<std::uint8_t>(b));
+    ASSERT_EQ(g.size(), 1u) << b;
+    auto c = static_cast<unsigned char>(g[0]);
+    EXPECT_TRUE((c >= 0x20 && c < 0x7F) || c >= 0xA0) << b;
+  }
+
+  for (std::size_t i = 0; i < 4; ++i) {
+    KeyDecoder decoder;
+    KeyDecoder::Step step;
+    for (char b : latin2.typed(static_cast<std::uint8_t>(latin2_bytes[i]))) step = decoder.feed(static_cast<std::uint8_t>(b));
+    ASSERT_EQ(step.count, 1) << i;
+    EXPECT_EQ(step.keys[0].code, cp852_bytes[i]) << i;
+  }
+  EXPECT_EQ(latin2.typed(0x85), "") << "a C1 control typed is dropped";
+  EXPECT_EQ(latin2.typed('a'), "a");
+}
+
+// Terminals in UTF-8 or ASCII send their bytes to the decoder as they are;
+// an unknown codeset is taken as ASCII.
+TEST(TerminalView, OtherCodesetsPassTypedBytesUnchanged) {
+  for (const char* codeset : {"UTF-8", "ANSI_X3.4-1968", "NO-SUCH-CODESET"}) {
+    const TerminalCharset cs = TerminalCharset::for_codeset(codeset);
+    for (int b = 0; b < 256; ++b) ASSERT_EQ(cs.typed(static_cast<std::uint8_t>(b)), std::string(1, static_cast<char>(b))) << codeset;
+    EXPECT_EQ(cs.glyph(0xBE), std::string(codeset) == "UTF-8" ? "ż" : "?") << codeset;
+  }
 }
 
 TEST(TerminalView, ColoursBecomeSgrAndDefaultIsReset) {
@@ -412,6 +462,13 @@ TEST(TerminalView, LeavePlacesTheCursorForTheShell) {
   }
 }
 
+TEST(TerminalView, OnlyTerminalsThatMoveTheCursorArePainted) {
+  for (const char* term : {"xterm", "xterm-256color", "screen", "tmux-256color", "linux", "vt100", "dumb-ish"})
+    EXPECT_TRUE(term_can_paint(term)) << term;
+  for (const char* term : {static_cast<const char*>(nullptr), "", "dumb", "emacs", "unknown"})
+    EXPECT_FALSE(term_can_paint(term)) << (term ? term : "(unset)");
+}
+
 // The codeset as the C library reads the environment: the variables in their
 // order of precedence, names the system does not have, and a Latin-2 locale
 // made for the test where the machine has the locale sources.
@@ -467,10 +524,17 @@ TEST_F(LocaleCodeset, FromTheVariablesInTheirOrder) {
 
 TEST_F(LocaleCodeset, Latin2LocaleIsReadAsTheSystemReadsIt) {
   if (!latin2_) GTEST_SKIP() << "localedef could not make pl_PL.ISO-8859-2 (the locales package is missing)";
-  setenv("LOCPATH", dir_.c_str(), 1);
-  setenv("LANG", "pl_PL.ISO-8859-2", 1);
-  EXPECT_EQ(locale_codeset(), "ISO-8859-2");
-  EXPECT_FALSE(locale_is_utf8());
+  // In a child: the C library keeps a copy of LOCPATH for good, which the
+  // leak checker would report at exit.
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("LOCPATH", dir_.c_str(), 1);
+    setenv("LANG", "pl_PL.ISO-8859-2", 1);
+    _exit(locale_codeset() == "ISO-8859-2" && !locale_is_utf8() ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "pl_PL.ISO-8859-2 is not read as ISO-8859-2";
 }
 
 }  // namespace
