@@ -27,13 +27,6 @@ void append_number(int n, std::string& out) {
 
 }  // namespace
 
-bool term_can_paint(const char* term) {
-  if (term == nullptr || *term == '\0') return false;
-  for (const char* dumb : {"dumb", "emacs", "unknown"})
-    if (std::strcmp(term, dumb) == 0) return false;
-  return true;
-}
-
 int TerminalView::first_model_line(const TextScreen& model, TerminalSize size) const {
   if (size.lines >= TextScreen::lines) return 0;
   return std::max(0, model.cursor_y - (size.lines - 1));

@@ -16,6 +16,8 @@
 #include "platform/codeset.hpp"
 #include "platform/cp852.hpp"
 #include "platform/key_decoder.hpp"
+#include "platform/key_reader.hpp"
+#include "platform/terminal_type.hpp"
 
 namespace platform {
 namespace {
@@ -382,14 +384,27 @@ TEST(TerminalView, Latin2TerminalShowsAndTypesThePolishLetters) {
     EXPECT_TRUE((c >= 0x20 && c < 0x7F) || c >= 0xA0) << b;
   }
 
+  // Typed: the four letters, a C1 control (no key), Esc + ą (Alt with it).
+  int typing[2];
+  ASSERT_EQ(pipe(typing), 0);
+  const std::string typed = latin2_bytes.substr(0, 4) + "\x85\x1b\xB1";
+  ASSERT_EQ(write(typing[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  close(typing[1]);
+  KeyDecoder decoder;
+  KeyDecoder::Step step;
   for (std::size_t i = 0; i < 4; ++i) {
-    KeyDecoder decoder;
-    KeyDecoder::Step step;
-    for (char b : latin2.typed(static_cast<std::uint8_t>(latin2_bytes[i]))) step = decoder.feed(static_cast<std::uint8_t>(b));
+    ASSERT_EQ(read_key_press(typing[0], -1, decoder, step, &latin2), KeyWait::key);
     ASSERT_EQ(step.count, 1) << i;
     EXPECT_EQ(step.keys[0].code, cp852_bytes[i]) << i;
   }
-  EXPECT_EQ(latin2.typed(0x85), "") << "a C1 control typed is dropped";
+  ASSERT_EQ(read_key_press(typing[0], -1, decoder, step, &latin2), KeyWait::key);
+  EXPECT_EQ(step.count, 0);
+  EXPECT_TRUE(step.ignored) << "a C1 control typed is a key press of no key";
+  ASSERT_EQ(read_key_press(typing[0], -1, decoder, step, &latin2), KeyWait::key);
+  ASSERT_GE(step.count, 1);
+  EXPECT_EQ(step.keys[step.count - 1].code == 0xA5 || step.keys[step.count - 1].second != 0, true)
+      << "Esc then a letter: the letter, or Alt with it, is not lost";
+  close(typing[0]);
   EXPECT_EQ(latin2.typed('a'), "a");
 }
 
