@@ -57,6 +57,7 @@ class TerminalView {
  private:
   int first_model_line(const TextScreen& model, TerminalSize size) const;
   void move_to(int row, int column, std::string& frame);
+  void move_along(int row, int column, const Cell* shown, std::string& frame);
   void set_attribute(std::uint8_t attr, std::string& frame);
   void put_glyph(std::uint8_t ch, std::string& frame);
 

@@ -146,6 +146,10 @@ class FakeTerminal {
       y = std::clamp(row, 1, lines) - 1;
       x = std::clamp(col, 1, columns) - 1;
       pending_wrap = false;
+    } else if (final_byte == 'C') {
+      int n = any ? params[0] : 1;
+      if (n < 1 || x + n > columns - 1 || pending_wrap) ADD_FAILURE() << "cursor moved forward off the screen";
+      x = std::min(x + std::max(n, 1), columns - 1);
     } else if (final_byte == 'J' && params[0] == 2) {
       for (auto& c : cells) c = {" ", attr};
       ++clears;
@@ -255,6 +259,53 @@ TEST(TerminalView, SendsOnlyTheDifferences) {
   f = rig.draw();
   EXPECT_EQ(f.find("Z"), std::string::npos);
   EXPECT_EQ(rig.term.x, 0);
+}
+
+// Over unchanged cells between changes on a row, the view takes the
+// shortest way: writing the cells again, a cursor-forward or an address.
+TEST(TerminalView, MovesOverUnchangedCellsTheShortestWay) {
+  Rig rig(80, 25);
+  auto put = [&](int x, int y, const std::string& t, std::uint8_t attr = 0x07) {
+    for (std::size_t i = 0; i < t.size(); ++i) rig.model.at(x + static_cast<int>(i), y) = {static_cast<std::uint8_t>(t[i]), attr};
+  };
+  put(0, 0, "Podaj wysokosc trojkata: ");
+  rig.model.cursor_x = 25;
+  std::string f = rig.draw();
+  EXPECT_NE(f.find("Podaj wysokosc trojkata:"), std::string::npos) << "one blank is written, not skipped: " << f;
+
+  struct Case {
+    int gap;               // unchanged cells between two changed ones
+    std::uint8_t attr;     // of the unchanged cells (the changed ones are 0x07)
+    std::string between;   // what the frame holds between the two changes
+  };
+  const Case cases[] = {
+      {1, 0x07, "a"},
+      {3, 0x07, "abc"},
+      {4, 0x07, "abcd"},         // 4 bytes either way
+      {5, 0x07, "\x1b[5C"},
+      {9, 0x07, "\x1b[9C"},
+      {40, 0x07, "\x1b[40C"},
+      {1, 0x1E, "\x1b[C"},       // other colours: not rewritten
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gap);
+    rig.model = TextScreen();
+    std::string mid(static_cast<std::size_t>(c.gap), ' ');
+    for (int i = 0; i < c.gap; ++i) mid[static_cast<std::size_t>(i)] = static_cast<char>('a' + i % 26);
+    rig.model.cursor_y = 5;
+    rig.view.invalidate();
+    put(10, 3, "X" + mid + "Y");
+    for (int i = 0; i < c.gap; ++i) rig.model.at(11 + i, 3).attr = c.attr;
+    rig.draw();
+    rig.model.at(10, 3).ch = 'P';
+    rig.model.at(11 + c.gap, 3).ch = 'Q';
+    f = rig.draw();
+    expect_shows(rig.term, rig.model, 0);
+    std::size_t p = f.find('P'), q = f.find('Q');
+    ASSERT_NE(p, std::string::npos);
+    ASSERT_NE(q, std::string::npos);
+    EXPECT_EQ(f.substr(p + 1, q - p - 1), c.between) << f;
+  }
 }
 
 TEST(TerminalView, ScrolledModelRepaintsEveryLineCorrectly) {
