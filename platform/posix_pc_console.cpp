@@ -26,6 +26,7 @@
 #include "platform/key_reader.hpp"
 #include "platform/posix.hpp"
 #include "platform/terminal.hpp"
+#include "platform/terminal_type.hpp"
 #include "platform/terminal_view.hpp"
 
 namespace platform {
@@ -90,18 +91,23 @@ class PosixPcConsole final : public PcConsole {
     if (fcntl(1, F_GETFD) == -1 && errno == EBADF) output_error_ = EBADF;
     terminal::open_standard_descriptors();
     input_terminal_ = isatty(0) == 1;
-    output_terminal_ = isatty(1) == 1;
+    // A terminal that cannot move its cursor takes the byte stream, as a pipe does.
+    const bool can_paint = term_can_paint(std::getenv("TERM"));
+    const bool stdout_tty = isatty(1) == 1;
+    output_terminal_ = stdout_tty && can_paint;
     break_flag = 0;
     terminal::install_exit_handlers(/*interrupt_ends=*/false);
     terminal::install_break_handler();
-    const Charset charset = charset_from_environment();
     // Standard output redirected, the keyboard a terminal: the screen is
     // shown there all the same, and the byte stream, which the screen writer
     // then logs, goes to the redirected output unchanged.
-    screen_fd_ = output_terminal_ ? 1 : input_terminal_ ? open_input_terminal() : -1;
+    if (output_terminal_)
+      screen_fd_ = 1;
+    else if (input_terminal_ && !stdout_tty && can_paint)
+      screen_fd_ = open_input_terminal();
     utf8_stream_ = locale_is_utf8();
     if (screen_fd_ >= 0) {
-      view_.emplace(charset);
+      view_.emplace(charset_);
       size_ = terminal_size(screen_fd_);
       terminal::set_leave_sequence(screen_fd_, TerminalView::reset_sequence());
       pace_interval_ = statements_per_clock_look;
@@ -295,7 +301,7 @@ class PosixPcConsole final : public PcConsole {
       return;
     }
     KeyDecoder::Step step;
-    switch (read_key_press(0, terminal::wake_fd(), decoder_, step)) {
+    switch (read_key_press(0, terminal::wake_fd(), decoder_, step, &charset_)) {
       case KeyWait::key: take(step); break;
       case KeyWait::signal: terminal::drain_wake(); break;  // the caller looks at the break flag and repaints
       case KeyWait::ended: ended_ = true; break;
@@ -359,6 +365,8 @@ class PosixPcConsole final : public PcConsole {
   std::string encoded_;
   PipedUtf8 utf8_;
 
+  // The terminal's codeset: what the view shows and what typed bytes mean.
+  TerminalCharset charset_ = TerminalCharset::from_environment();
   TextScreen model_;
   std::optional<TerminalView> view_;
   TerminalSize size_;

@@ -16,6 +16,7 @@
 #include "platform/key_reader.hpp"
 #include "platform/posix.hpp"
 #include "platform/terminal.hpp"
+#include "platform/terminal_type.hpp"
 
 namespace platform {
 
@@ -110,6 +111,7 @@ class PosixStdConsole final : public StdConsole {
   }
 
   void clear_screen() override {
+    if (!term_can_paint(std::getenv("TERM"))) return;  // it would show the sequence as garbage
     // The terminal itself, not standard output, which may be redirected.
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;  // no controlling terminal: nothing to clear

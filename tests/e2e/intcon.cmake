@@ -7,3 +7,5 @@ add_e2e_test(test_e2e_signals ${CMAKE_CURRENT_LIST_DIR}/test_signals.cpp)
 # All four programs at the edges of their streams: write and read errors, a
 # reader gone, type-ahead left for the shell, redirected output, UTF-8 text.
 add_e2e_test(test_e2e_streams ${CMAKE_CURRENT_LIST_DIR}/test_streams.cpp)
+# The programs and the terminal they run in: dumb terminals, the scrollback.
+add_e2e_test(test_e2e_view ${CMAKE_CURRENT_LIST_DIR}/test_view.cpp)
