@@ -103,6 +103,9 @@ const Case kCases[] = {
     {"Alt-Backspace, Alt-Enter, Alt-Tab", {"\x1b\x7f", "\x1b\r", "\x1b\t"}, {ext(0x0E), ext(0x1C), ext(0xA5)}},
     {"Alt-[ by timeout", {"\x1b[", kPause}, {ext(0x1A)}},
     {"Alt-O by timeout", {"\x1bO", kPause}, {ext(0x18)}},
+    {"Alt-] Alt-P Alt-X Alt-^ Alt-_ by timeout",
+     {"\x1b]", kPause, "\x1bP", kPause, "\x1bX", kPause, "\x1b^", kPause, "\x1b_", kPause},
+     {ext(0x1B), ext(0x19), ext(0x2D), ext(0x7D), ext(0x82)}},
 
     // Cursor and editing keys, xterm CSI and SS3.
     {"arrows CSI", {"\x1b[A\x1b[B\x1b[C\x1b[D"}, {ext(0x48), ext(0x50), ext(0x4D), ext(0x4B)}},
@@ -153,6 +156,25 @@ const Case kCases[] = {
     {"DEL inside a sequence is ignored", {"\x1b[\x7f" "A"}, {ext(0x48)}},
     {"unknown SS3 final", {"\x1bO~a"}, {ch('a')}},
     {"unknown Linux console key", {"\x1b[[Za"}, {ch('a')}},
+
+    // Control strings and old mouse reports: replies and reports meant for
+    // another program, swallowed whole up to their end.
+    {"OSC colour reply ended by BEL", {"\x1b]11;rgb:0000/0000/0000\x07" "5\r"}, {ch('5'), ch(13)}},
+    {"OSC colour reply ended by ST", {"\x1b]11;rgb:0000/0000/0000\x1b\\" "5\r"}, {ch('5'), ch(13)}},
+    {"DCS reply", {"\x1bP1$r0m\x1b\\" "5"}, {ch('5')}},
+    {"SOS, PM and APC strings", {"\x1bXsos\x1b\\" "\x1b^pm\x1b\\" "\x1b_apc\x07" "5"}, {ch('5')}},
+    {"empty strings", {"\x1b]\x07" "\x1bP\x1b\\" "5"}, {ch('5')}},
+    {"string split across reads", {"\x1b]11;rg", "b:ffff/ff", "ff/ffff\x1b", "\\5"}, {ch('5')}},
+    {"string holding UTF-8, controls, [ and O", {"\x1b]2;ząb\r\n\t\x03[AOP\x7f\x80\xff\x07" "5"}, {ch('5')}},
+    {"string cut short by a timeout", {"\x1b]11;rgb:00", kPause, "5"}, {ch('5')}},
+    {"string whose ST lost its second half", {"\x1b]0;t\x1b", kPause, "5"}, {ch('5')}},
+    {"string cut by the next sequence", {"\x1b]0;t\x1b[A" "5"}, {ext(0x48), ch('5')}},
+    {"string cut by Esc Esc", {"\x1b]0;t\x1b\x1b", kPause, "5"}, {ch(27), ch('5')}},
+    {"string cut by Esc and a control", {"\x1b]0;t\x1b\r"}, {ch(13)}},
+    {"old mouse report", {"\x1b[M !!" "5"}, {ch('5')}},
+    {"old mouse report with bytes of any value", {"\x1b[M", std::string(1, '\0') + "\xff\x1b" "5"}, {ch('5')}},
+    {"old mouse report cut short by a timeout", {"\x1b[M ", kPause, "5"}, {ch('5')}},
+    {"CSI M with a parameter is no mouse report", {"\x1b[1M" "5"}, {ch('5')}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeyDecoderTable, ::testing::ValuesIn(kCases));
@@ -190,6 +212,25 @@ TEST(KeyDecoder, ReportsDroppedInputAsIgnored) {
   EXPECT_EQ(decode({"\xed\xa0\x80"}).ignored, 1);
   EXPECT_EQ(decode({"\xc4" "a"}).ignored, 1);
   EXPECT_EQ(decode({"\x1b[A" "a"}).ignored, 0);
+  // A control string or a mouse report is one, wherever it ends.
+  EXPECT_EQ(decode({"\x1b]11;rgb:0000/0000/0000\x07"}).ignored, 1);
+  EXPECT_EQ(decode({"\x1bP1$r0m\x1b\\"}).ignored, 1);
+  EXPECT_EQ(decode({"\x1b]0;t\x1b", kPause}).ignored, 1);
+  EXPECT_EQ(decode({"\x1b]0;t\x1b[A"}).ignored, 1);
+  EXPECT_EQ(decode({"\x1b[M !!"}).ignored, 1);
+  EXPECT_EQ(decode({"\x1b[M ", kPause}).ignored, 1);
+}
+
+TEST(KeyDecoder, GivesUpAControlStringThatLostItsEnd) {
+  const std::string body(KeyDecoder::max_string_length, 'x');
+  // The longest string is still swallowed whole.
+  Decoded whole = decode({"\x1b]" + body + "\x07" "5"});
+  EXPECT_EQ(show(whole.keys), show({ch('5')}));
+  EXPECT_EQ(whole.ignored, 1);
+  // One byte more and it is given up: what follows is input again.
+  Decoded cut = decode({"\x1b]" + body + "yz\x07"});
+  EXPECT_EQ(show(cut.keys), show({ch('y'), ch('z'), ch(7)}));
+  EXPECT_EQ(cut.ignored, 1);
 }
 
 TEST(KeyDecoder, ResetForgetsAPartialSequence) {
