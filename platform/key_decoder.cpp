@@ -232,8 +232,8 @@ void KeyDecoder::start_sequence(State state) {
 void KeyDecoder::ground(std::uint8_t byte, Step& out) {
   if (byte == esc_byte) {
     state_ = State::esc;
-  } else if (byte == '\r' || byte == '\n') {
-    add(out, char_key(13));
+  } else if (byte == '\r') {
+    add(out, char_key(13));  // Ctrl-J (LF) is no Enter: it stays 10, as on the PC
   } else if (byte == 0x7F || byte == 0x08) {
     add(out, char_key(8));
   } else if (byte == 0) {
@@ -280,7 +280,7 @@ bool KeyDecoder::esc(std::uint8_t byte, Step& out) {
   } else if (byte == 0x7F || byte == 0x08) {
     add(out, extended_key(alt_backspace));
     state_ = State::ground;
-  } else if (byte == '\r' || byte == '\n') {
+  } else if (byte == '\r') {
     add(out, extended_key(alt_enter));
     state_ = State::ground;
   } else if (byte == '\t') {

@@ -2,8 +2,9 @@
 // PC's keys. A pure state machine: bytes and "no byte came in time" go in,
 // keys come out; reading the terminal and keeping time are the caller's.
 //
-// - ASCII characters are themselves; Enter (CR or LF) is 13; the terminal's
-//   erase key (DEL or BS) is Backspace, 8; NUL (Ctrl-@) is the PC's 0, 3.
+// - ASCII characters are themselves; Enter (CR) is 13, while Ctrl-J (LF)
+//   stays 10, as on the PC; the terminal's erase key (DEL or BS) is
+//   Backspace, 8; NUL (Ctrl-@) is the PC's 0, 3.
 // - A UTF-8 character that code page 852 holds is that one byte; any other
 //   character is dropped.
 // - Esc starts an escape sequence. Alone it is the key 27, which the caller

@@ -71,7 +71,7 @@ const Case kCases[] = {
     // Characters.
     {"ASCII as is", {"a1 ~"}, {ch('a'), ch('1'), ch(' '), ch('~')}},
     {"CR is Enter", {"\r"}, {ch(13)}},
-    {"LF is Enter too", {"\n"}, {ch(13)}},
+    {"LF (Ctrl-J) is its own code, no Enter", {"\n"}, {ch(10)}},
     {"DEL is Backspace", {"\x7f"}, {ch(8)}},
     {"BS is Backspace", {"\b"}, {ch(8)}},
     {"Ctrl keys are their codes", {"\x01\x03\x13\x1a\t"}, {ch(1), ch(3), ch(19), ch(26), ch(9)}},
@@ -101,6 +101,7 @@ const Case kCases[] = {
     {"Alt digits", {"\x1b" "1", "\x1b" "9", "\x1b" "0", "\x1b" "!"}, {ext(0x78), ext(0x80), ext(0x81), ext(0x78)}},
     {"Alt punctuation", {"\x1b-", "\x1b=", "\x1b;", "\x1b/", "\x1b{"}, {ext(0x82), ext(0x83), ext(0x27), ext(0x35), ext(0x1A)}},
     {"Alt-Backspace, Alt-Enter, Alt-Tab", {"\x1b\x7f", "\x1b\r", "\x1b\t"}, {ext(0x0E), ext(0x1C), ext(0xA5)}},
+    {"Esc then Ctrl-J", {"\x1b\n"}, {ch(27), ch(10)}},
     {"Alt-[ by timeout", {"\x1b[", kPause}, {ext(0x1A)}},
     {"Alt-O by timeout", {"\x1bO", kPause}, {ext(0x18)}},
     {"Alt-] Alt-P Alt-X Alt-^ Alt-_ by timeout",
