@@ -19,6 +19,7 @@
 
 #include "platform/break_flag.hpp"
 #include "platform/key_decoder.hpp"
+#include "platform/key_reader.hpp"
 #include "platform/posix.hpp"
 #include "platform/terminal.hpp"
 #include "platform/terminal_view.hpp"
@@ -43,7 +44,7 @@ void finish_at_exit();
 
 class PosixPcConsole final : public PcConsole {
  public:
-  PosixPcConsole() {
+  explicit PosixPcConsole(std::string_view program) : program_(program) {
     terminal::open_standard_descriptors();
     input_terminal_ = isatty(0) == 1;
     output_terminal_ = isatty(1) == 1;
@@ -158,39 +159,45 @@ class PosixPcConsole final : public PcConsole {
     output_broken_ = true;  // any other failure: later output is dropped
   }
 
-  // Blocks until input, a signal or (mid-sequence) the Esc timeout, and turns
+  // Blocks until a key press, a signal or the end of the input, and turns
   // whatever came into keys.
   void wait_for_input() {
-    if (!input_terminal_ && pipe_pos_ < pipe_len_) {
+    if (!input_terminal_) {
+      wait_for_piped_input();
+      return;
+    }
+    KeyDecoder::Step step;
+    switch (read_key_press(0, terminal::wake_fd(), decoder_, step)) {
+      case KeyWait::key: take(step); break;
+      case KeyWait::signal: terminal::drain_wake(); break;  // the caller looks at the break flag and repaints
+      case KeyWait::ended: ended_ = true; break;
+    }
+  }
+
+  // Not a terminal: the pipe or file is read in large pieces, but a key at a
+  // time is taken from them.
+  void wait_for_piped_input() {
+    if (pipe_pos_ < pipe_len_) {
       take_piped_bytes();
       return;
     }
     struct pollfd p[2] = {{0, POLLIN, 0}, {terminal::wake_fd(), POLLIN, 0}};
-    int ready = ::poll(p, p[1].fd >= 0 ? 2 : 1, decoder_.mid_sequence() ? KeyDecoder::esc_timeout_ms : -1);
+    int ready = ::poll(p, p[1].fd >= 0 ? 2 : 1, -1);
     if (ready < 0) {
       if (errno != EINTR && errno != EAGAIN) ended_ = true;
-      return;  // a signal: the caller looks at the break flag and repaints
+      return;  // a signal: the caller looks at the break flag
     }
     if (p[1].fd >= 0 && (p[1].revents & POLLIN)) terminal::drain_wake();
-    if (ready == 0) {
-      take(decoder_.timeout());
-      return;
-    }
-    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
-    char buffer[256];
-    ssize_t n = ::read(0, input_terminal_ ? buffer : pipe_bytes_, input_terminal_ ? sizeof buffer : sizeof pipe_bytes_);
+    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) return;
+    ssize_t n = ::read(0, pipe_bytes_, sizeof pipe_bytes_);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
       ended_ = true;
       return;
     }
-    if (input_terminal_) {
-      for (ssize_t i = 0; i < n; ++i) take(decoder_.feed(static_cast<std::uint8_t>(buffer[i])));
-    } else {
-      pipe_pos_ = 0;
-      pipe_len_ = static_cast<std::size_t>(n);
-      take_piped_bytes();
-    }
+    pipe_pos_ = 0;
+    pipe_len_ = static_cast<std::size_t>(n);
+    take_piped_bytes();
   }
 
   void take(const KeyDecoder::Step& step) {
@@ -208,6 +215,7 @@ class PosixPcConsole final : public PcConsole {
     }
   }
 
+  std::string program_;
   bool input_terminal_ = false;
   bool output_terminal_ = false;
   bool ended_ = false;
@@ -232,6 +240,8 @@ void finish_at_exit() {
 
 }  // namespace
 
-std::unique_ptr<PcConsole> open_posix_pc_console() { return std::make_unique<PosixPcConsole>(); }
+std::unique_ptr<PcConsole> open_posix_pc_console(std::string_view program) {
+  return std::make_unique<PosixPcConsole>(program);
+}
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 // as they are (a terminal in its normal line mode, a file or a pipe), the
 // screen cleared on the controlling terminal, and one raw key read.
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "platform/key_decoder.hpp"
+#include "platform/key_reader.hpp"
 #include "platform/posix.hpp"
 #include "platform/terminal.hpp"
 
@@ -39,7 +39,7 @@ void flush_at_exit() { output_buffer.flush(); }
 
 class PosixStdConsole final : public StdConsole {
  public:
-  PosixStdConsole() {
+  explicit PosixStdConsole(std::string_view program) : program_(program) {
     terminal::open_standard_descriptors();
     input_terminal_ = isatty(0) == 1;
     output_terminal_ = isatty(1) == 1;
@@ -120,48 +120,30 @@ class PosixStdConsole final : public StdConsole {
     }
   }
 
-  // Raw terminal: bytes one at a time through the decoder until one key is
-  // complete, then the rest of its escape sequence, so none of it is left for
-  // the shell. Later keys typed ahead stay unread.
+  // Raw terminal: the first key press, then the rest of an escape sequence it
+  // may have begun, so none of it is left for the shell. Later keys typed
+  // ahead stay unread.
   static KeyRead read_decoded_key(Key& key) {
     KeyDecoder decoder;
-    bool have_key = false;
-    while (!have_key || decoder.mid_sequence()) {
-      KeyDecoder::Step step;
-      struct pollfd p = {0, POLLIN, 0};
-      int ready = ::poll(&p, 1, decoder.mid_sequence() ? KeyDecoder::esc_timeout_ms : -1);
-      if (ready < 0) {
-        if (errno == EINTR) continue;
-        return KeyRead::ended;
-      }
-      if (ready == 0) {
-        step = decoder.timeout();
-      } else {
-        unsigned char byte;
-        ssize_t n = ::read(0, &byte, 1);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) return have_key ? KeyRead::key : KeyRead::ended;
-        step = decoder.feed(byte);
-      }
-      if (!have_key && step.count > 0) {
-        key = step.keys[0];
-        have_key = true;
-      } else if (!have_key && step.ignored) {
-        // A key this console has no code for (an unknown sequence, a
-        // character outside the code page) is still a key press.
-        key = Key{};
-        have_key = true;
-      }
+    KeyDecoder::Step step;
+    if (read_key_press(0, -1, decoder, step) != KeyWait::key) return KeyRead::ended;
+    // A key press this console has no code for (an unknown sequence, a
+    // character outside the code page) is still a key press.
+    key = step.count > 0 ? step.keys[0] : Key{};
+    while (decoder.mid_sequence() && read_key_press(0, -1, decoder, step) == KeyWait::key) {
     }
     return KeyRead::key;
   }
 
+  std::string program_;
   bool input_terminal_ = false;
   bool output_terminal_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<StdConsole> open_posix_std_console() { return std::make_unique<PosixStdConsole>(); }
+std::unique_ptr<StdConsole> open_posix_std_console(std::string_view program) {
+  return std::make_unique<PosixStdConsole>(program);
+}
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/codeset.hpp"
 #include "platform/cp852.hpp"
 
 namespace platform {
@@ -15,12 +16,6 @@ namespace {
 
 constexpr std::uint8_t default_attr = 0x07;  // light grey on black: the terminal's own colours
 constexpr Cell blank{' ', default_attr};
-
-bool names_utf8(const char* locale) {
-  std::string s(locale);
-  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return s.find("utf-8") != std::string::npos || s.find("utf8") != std::string::npos;
-}
 
 void append_number(int n, std::string& out) {
   char digits[12];
@@ -52,13 +47,7 @@ void append_utf8(char32_t c, std::string& out) {
 
 }  // namespace
 
-Charset charset_from_environment() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return names_utf8(value) ? Charset::utf8 : Charset::ascii;
-  }
-  return Charset::ascii;
-}
+Charset charset_from_environment() { return locale_is_utf8() ? Charset::utf8 : Charset::ascii; }
 
 int TerminalView::first_model_line(const TextScreen& model, TerminalSize size) const {
   if (size.lines >= TextScreen::lines) return 0;

@@ -23,8 +23,8 @@ namespace platform {
 
 enum class Charset { utf8, ascii };
 
-// The character set the user's locale says the terminal uses: UTF-8 when the
-// first of LC_ALL, LC_CTYPE, LANG that is set names it, otherwise ASCII.
+// The character set the user's locale says the terminal uses, as the C
+// library reads it (see codeset.hpp): UTF-8, or else ASCII.
 Charset charset_from_environment();
 
 struct TerminalSize {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the default build (hardware extended arithmetic
-# where the CPU has it), the software arithmetic build, the unit tests under
+# where the CPU has it) with the benchmark programs built beside it, the
+# software arithmetic build, the programs and their tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each
-# fuzz target.
+# fuzz target. Every build treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,13 +12,25 @@ fuzz_seconds="${FUZZ_SECONDS:-15}"
 # On a fresh machine, install the packages the run needs first.
 tools/deps.sh --check 2>/dev/null || tools/deps.sh
 
-for preset in default soft asan; do
+werror=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+
+# Configures (with any extra cache settings given), builds and tests a preset.
+check_preset() {
+  local preset="$1"
+  shift
   echo "=== ${preset} ==="
-  cmake --workflow --preset "${preset}"
-done
+  cmake --preset "${preset}" "${werror[@]}" "$@"
+  cmake --build --preset "${preset}"
+  ctest --preset "${preset}"
+}
+
+# The benchmarks are built, not run, so that they cannot rot.
+check_preset default -DBUILD_BENCHMARKS=ON
+check_preset soft
+check_preset asan
 
 echo "=== fuzz (${fuzz_seconds} s each) ==="
-cmake --preset fuzz
+cmake --preset fuzz "${werror[@]}"
 cmake --build --preset fuzz
 shopt -s nullglob
 targets=(build/fuzz/fuzz/fuzz_*)

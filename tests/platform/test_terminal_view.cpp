@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/codeset.hpp"
 #include "platform/cp852.hpp"
 
 namespace platform {
@@ -410,23 +412,65 @@ TEST(TerminalView, LeavePlacesTheCursorForTheShell) {
   }
 }
 
-TEST(TerminalView, CharsetFollowsTheLocale) {
+// The codeset as the C library reads the environment: the variables in their
+// order of precedence, names the system does not have, and a Latin-2 locale
+// made for the test where the machine has the locale sources.
+class LocaleCodeset : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char tmpl[] = "/tmp/view-locales-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return;
+    dir_ = tmpl;
+    std::string cmd = "localedef -i pl_PL -f ISO-8859-2 " + dir_ + "/pl_PL.ISO-8859-2 >/dev/null 2>&1";
+    latin2_ = std::system(cmd.c_str()) == 0;
+  }
+  static void TearDownTestSuite() {
+    if (!dir_.empty()) std::system(("rm -rf " + dir_).c_str());
+  }
+  void SetUp() override {
+    for (const char* v : {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"}) unsetenv(v);
+  }
+  void TearDown() override { SetUp(); }
+  static std::string dir_;
+  static bool latin2_;
+};
+std::string LocaleCodeset::dir_;
+bool LocaleCodeset::latin2_ = false;
+
+TEST_F(LocaleCodeset, FromTheVariablesInTheirOrder) {
   struct Case {
     const char* lc_all;
+    const char* lc_ctype;
     const char* lang;
-    Charset want;
+    const char* want;
   };
   const Case cases[] = {
-      {nullptr, "pl_PL.UTF-8", Charset::utf8}, {nullptr, "C.utf8", Charset::utf8},
-      {nullptr, "pl_PL.ISO-8859-2", Charset::ascii}, {"C", "pl_PL.UTF-8", Charset::ascii},
-      {nullptr, nullptr, Charset::ascii},
+      {nullptr, nullptr, nullptr, "ANSI_X3.4-1968"},
+      {nullptr, nullptr, "C", "ANSI_X3.4-1968"},
+      {nullptr, nullptr, "C.UTF-8", "UTF-8"},
+      {nullptr, nullptr, "C.utf8", "UTF-8"},
+      {"C", nullptr, "C.UTF-8", "ANSI_X3.4-1968"},   // LC_ALL first
+      {nullptr, "C.UTF-8", "C", "UTF-8"},            // then LC_CTYPE
+      {"", "C.UTF-8", nullptr, "UTF-8"},             // an empty variable counts as unset
+      {nullptr, nullptr, "xx_NOWHERE.UTF-8", "ANSI_X3.4-1968"},  // not on this system: the C locale
   };
   for (const Case& c : cases) {
-    unsetenv("LC_CTYPE");
-    if (c.lc_all) setenv("LC_ALL", c.lc_all, 1); else unsetenv("LC_ALL");
-    if (c.lang) setenv("LANG", c.lang, 1); else unsetenv("LANG");
-    EXPECT_EQ(charset_from_environment(), c.want) << (c.lc_all ? c.lc_all : "-") << " " << (c.lang ? c.lang : "-");
+    SetUp();
+    if (c.lc_all) setenv("LC_ALL", c.lc_all, 1);
+    if (c.lc_ctype) setenv("LC_CTYPE", c.lc_ctype, 1);
+    if (c.lang) setenv("LANG", c.lang, 1);
+    EXPECT_EQ(locale_codeset(), c.want) << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-")
+                                        << " " << (c.lang ? c.lang : "-");
+    EXPECT_EQ(locale_is_utf8(), std::string(c.want) == "UTF-8");
   }
+}
+
+TEST_F(LocaleCodeset, Latin2LocaleIsReadAsTheSystemReadsIt) {
+  if (!latin2_) GTEST_SKIP() << "localedef could not make pl_PL.ISO-8859-2 (the locales package is missing)";
+  setenv("LOCPATH", dir_.c_str(), 1);
+  setenv("LANG", "pl_PL.ISO-8859-2", 1);
+  EXPECT_EQ(locale_codeset(), "ISO-8859-2");
+  EXPECT_FALSE(locale_is_utf8());
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ TEST(HarmsumNeverEndingLoop, WritesTheSettledSum) {
   const char* const typed_accuracies[] = {"-0", "0,5"};
   const float accuracies[] = {std::ldexp(1.0f, -24)};
 #else
-  const char* const typed_accuracies[] = {"0", "-0", "1e-40", "1e-50", "0,5", "0.000000059604644775390625"};
+  const char* const typed_accuracies[] = {"0",   "-0",         "1e-40",    "1e-50", "-1e-45",
+                                          "0,5", "-1.401e-45", "-7.1e-46", "0.000000059604644775390625"};
   const float accuracies[] = {0.0f, -0.0f, 1e-40f, std::ldexp(1.0f, -24)};
 #endif
   for (const char* typed : typed_accuracies) {
