@@ -244,15 +244,56 @@ TEST(KeyDecoder, ResetForgetsAPartialSequence) {
   EXPECT_EQ(s.keys[0], ch('A'));
 }
 
-TEST(KeyDecoder, EscapeThenAnyByteYieldsOneKeyOrEscAndThatByte) {
-  // Esc followed by any byte, then a timeout: one key (Alt with it, or a
-  // sequence's), or Esc and then the byte's own key.
+// Esc followed by any byte, then a timeout: Alt with that key, Esc and the
+// byte's own key, or Esc alone when the byte is no character.
+TEST(KeyDecoder, EscapeThenAnyByte) {
   for (int b = 0; b < 256; ++b) {
-    auto r = decode({std::string("\x1b") + static_cast<char>(b), kPause});
-    ASSERT_LE(r.keys.size(), 2u) << b;
-    if (r.keys.size() == 2) {
-      EXPECT_EQ(r.keys[0], ch(27)) << b;
+    SCOPED_TRACE(b);
+    const auto keys = decode({std::string("\x1b") + static_cast<char>(b), kPause}).keys;
+    std::vector<Key> expected;
+    if (b == 0x1B) {
+      expected = {ch(27), ch(27)};
+    } else if (b == 0x08 || b == 0x7F) {
+      expected = {ext(0x0E)};  // Alt-Backspace
+    } else if (b == '\r') {
+      expected = {ext(0x1C)};  // Alt-Enter
+    } else if (b == '\t') {
+      expected = {ext(0xA5)};  // Alt-Tab
+    } else if (b == 0) {
+      expected = {ch(27), ext(0x03)};
+    } else if (b < 0x20) {
+      expected = {ch(27), ch(b)};  // Ctrl-J among them
+    } else if (b == ' ') {
+      expected = {ch(' ')};
+    } else if (b >= 0x80) {
+      expected = {ch(27)};  // no UTF-8 character is complete in one byte
+    } else {
+      // Printable ASCII: one Alt key (its codes are checked below); for
+      // [ O ] P X ^ _, which also open sequences, by the timeout.
+      ASSERT_EQ(keys.size(), 1u);
+      EXPECT_EQ(keys[0].code, 0);
+      EXPECT_NE(keys[0].second, 0);
+      continue;
     }
+    EXPECT_EQ(show(keys), show(expected));
+  }
+}
+
+TEST(KeyDecoder, AltKeysNameThePhysicalKey) {
+  // Shift does not change an Alt key's code: a capital is its letter, a
+  // shifted symbol the key that types it. The 47 keys have 47 codes.
+  const std::string plain = "abcdefghijklmnopqrstuvwxyz1234567890-=[];'`\\,./";
+  const std::string shifted = "ABCDEFGHIJKLMNOPQRSTUVWXYZ!@#$%^&*()_+{}:\"~|<>?";
+  ASSERT_EQ(plain.size(), shifted.size());
+  std::vector<int> codes;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    SCOPED_TRACE(plain.substr(i, 1));
+    const auto a = decode({std::string("\x1b") + plain[i], kPause}).keys;
+    const auto b = decode({std::string("\x1b") + shifted[i], kPause}).keys;
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(show(a), show(b));
+    for (int code : codes) EXPECT_NE(code, a[0].second);
+    codes.push_back(a[0].second);
   }
 }
 
