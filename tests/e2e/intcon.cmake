@@ -9,3 +9,5 @@ add_e2e_test(test_e2e_signals ${CMAKE_CURRENT_LIST_DIR}/test_signals.cpp)
 add_e2e_test(test_e2e_streams ${CMAKE_CURRENT_LIST_DIR}/test_streams.cpp)
 # The programs and the terminal they run in: dumb terminals, the scrollback.
 add_e2e_test(test_e2e_view ${CMAKE_CURRENT_LIST_DIR}/test_view.cpp)
+# The line editor's keys on a real terminal.
+add_e2e_test(test_e2e_intcon_keys ${CMAKE_CURRENT_LIST_DIR}/test_intcon_keys.cpp)
