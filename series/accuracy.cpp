@@ -212,7 +212,14 @@ Extended decimal_to_extended(bool negative, std::string_view digits, std::int64_
 }
 
 float decimal_to_float(bool negative, std::string_view digits, std::int64_t power_of_ten) {
-  return decimal_to_extended(negative, digits, power_of_ten).to_float();
+  const Extended value = decimal_to_extended(negative, digits, power_of_ten);
+  // Below the smallest subnormal the reader gives zero, even where rounding
+  // to nearest would go up to it. No decimal of 18 digits lies so close
+  // below 2^-149 that its extended value reaches it, so testing the
+  // extended value is testing the number typed.
+  const Extended smallest = Extended::from_float(std::numeric_limits<float>::denorm_min());
+  if (value < smallest && -value < smallest) return negative ? -0.0f : 0.0f;
+  return value.to_float();
 }
 
 std::int16_t read_float(StdinReader& input, float& value) {

@@ -31,7 +31,8 @@ void discard_pending_input(StdinReader& input);
 // ten that multiplies them: leading zeros are skipped and only the first 18
 // significant digits count (the rest are dropped, their places still counted);
 // the exact value is rounded once to the extended format, then to a 32-bit
-// float. All-zero digits give a zero of the given sign.
+// float, except that a magnitude below the smallest subnormal (2^-149) gives
+// zero. All-zero digits give a zero of the given sign.
 float decimal_to_float(bool negative, std::string_view digits, std::int64_t power_of_ten);
 
 // The same value rounded once to the extended format, the step before the

@@ -5,16 +5,13 @@ target_link_libraries(test_platform_keys PRIVATE platform)
 
 add_unit_test(test_platform_cp852 ${CMAKE_CURRENT_LIST_DIR}/test_cp852.cpp)
 target_link_libraries(test_platform_cp852 PRIVATE platform)
-if(CMAKE_CROSSCOMPILING)
-  target_compile_definitions(test_platform_cp852 PRIVATE CP852_TEST_EMULATED=1)
-endif()
 
 add_unit_test(test_platform_view ${CMAKE_CURRENT_LIST_DIR}/test_terminal_view.cpp)
-target_link_libraries(test_platform_view PRIVATE platform)
+target_link_libraries(test_platform_view PRIVATE platform_pc_console)
 
 # End to end: a probe program on the real consoles, in tmux and through pipes.
 add_executable(console_probe ${CMAKE_CURRENT_LIST_DIR}/console_probe.cpp)
-target_link_libraries(console_probe PRIVATE platform)
+target_link_libraries(console_probe PRIVATE platform_std_console platform_pc_console)
 add_e2e_test(test_platform_e2e ${CMAKE_CURRENT_LIST_DIR}/test_console_e2e.cpp)
 target_compile_definitions(test_platform_e2e PRIVATE CONSOLE_PROBE="$<TARGET_FILE:console_probe>")
 add_dependencies(test_platform_e2e console_probe)
