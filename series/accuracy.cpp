@@ -98,14 +98,14 @@ void discard_pending_input(StdinReader& input) { input.discard_line(); }
 
 float read_accuracy(platform::StdConsole& console, StdinReader& input, float lower_bound,
                     std::string_view program) {
-  float eps = 2.0f;
+  float eps = no_accuracy;
   for (;;) {
     console.write_output(prompt);
     float value = 0.0f;
     const std::int16_t b = read_float(input, value);
     if (b == 1) eps = value;
     discard_pending_input(input);
-    if (b != 1) eps = 2.0f;
+    if (b != 1) eps = no_accuracy;
     if (b == -1) {
       // Asking again would only write the prompt without end.
       std::string message(program);

@@ -11,6 +11,10 @@
 
 namespace series {
 
+// The accuracy after a read that found no number: above the upper bound 1,
+// so that the range check asks again.
+inline constexpr float no_accuracy = 2.0f;
+
 // Runs the dialogue until an accuracy within [lower_bound, 1] is typed and
 // yields it. When the input ends before that, reports it on standard error
 // (prefixed with `program` when one is given) and ends the program with
