@@ -144,13 +144,13 @@ void Console::echo_erase() {
 }
 
 void Console::read_console_line() {
-  recall_mark_ = read_pos;
+  recall_mark_ = read_pos_;
   if (input_ended_) return;
   int pos = 0;
   // A byte the recall keys may copy back to the editing position.
-  auto recallable = [&] { return pos < recall_mark_ && pos < max_line && buffer[pos] >= 32; };
+  auto recallable = [&] { return pos < recall_mark_ && pos < max_line && buffer_[pos] >= 32; };
   auto recall_one = [&] {
-    screen_write(buffer[pos]);
+    screen_write(buffer_[pos]);
     ++pos;
   };
   for (;;) {
@@ -168,7 +168,7 @@ void Console::read_console_line() {
     const std::uint8_t c = key.code;
     if (c >= 32) {
       if (pos < max_line) {
-        buffer[pos] = c;
+        buffer_[pos] = c;
         screen_write(c);
         ++pos;
         if (recall_mark_ < pos) recall_mark_ = pos;
@@ -203,10 +203,10 @@ void Console::read_console_line() {
   }
   screen_write(carriage_return);
   screen_write(line_feed_code);
-  buffer[pos] = carriage_return;
-  buffer[pos + 1] = line_feed_code;
-  read_pos = 0;
-  end_pos = pos + 2;
+  buffer_[pos] = carriage_return;
+  buffer_[pos + 1] = line_feed_code;
+  read_pos_ = 0;
+  end_pos_ = pos + 2;
 }
 
 }  // namespace intcon

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/break_flag.hpp"
 #include "platform/pc_console.hpp"
@@ -72,11 +73,21 @@ class Console {
   // Puts all output on the screen (or stream) and ends the program.
   [[noreturn]] void exit(int status);
 
-  // The input line buffer and its positions, for the reader of whole numbers.
-  // Never cleared: bytes of earlier lines stay behind the end for recall.
-  std::uint8_t buffer[buffer_size] = {};
-  int read_pos = 0;
-  int end_pos = 0;
+  // The input line buffer as the reader of whole numbers takes it: the bytes
+  // of the line typed last that are not consumed yet, one at a time. When
+  // none is left, read_console_line brings the next line.
+  bool has_unread_byte() const { return read_pos_ < end_pos_; }
+  // The byte at the read position; only while has_unread_byte().
+  std::uint8_t next_byte() const { return buffer_[read_pos_]; }
+  void consume_byte() { ++read_pos_; }
+
+  // The read and end positions, and the bytes held up to the end position
+  // (the line typed last with its CR LF), for looking at.
+  int read_pos() const { return read_pos_; }
+  int end_pos() const { return end_pos_; }
+  std::string_view held_line() const {
+    return {reinterpret_cast<const char*>(buffer_), static_cast<std::size_t>(end_pos_)};
+  }
   // True once the keyboard's input has ended (a pipe or file ran out).
   bool input_ended() const { return input_ended_; }
 
@@ -150,6 +161,11 @@ class Console {
   platform::Cell* line_end_ = nullptr;
   std::uint8_t pending_second_ = 0;
   bool input_ended_ = false;
+  // The input line buffer. Never cleared: bytes of earlier lines stay behind
+  // the end for recall.
+  std::uint8_t buffer_[buffer_size] = {};
+  int read_pos_ = 0;
+  int end_pos_ = 0;
   int recall_mark_ = 0;
   std::array<StreamByte, stream_capacity> stream_buffer_;
   StreamByte* stream_next_ = stream_buffer_.data();

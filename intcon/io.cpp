@@ -73,10 +73,10 @@ std::string location_text(const SourceLocation& where) {
 Io::Io(platform::PcConsole& pc) : console_(pc) {}
 
 bool Io::have_input() {
-  if (console_.read_pos < console_.end_pos) return true;
+  if (console_.has_unread_byte()) return true;
   if (console_.input_ended()) return false;
   console_.read_console_line();
-  return console_.read_pos < console_.end_pos;
+  return console_.has_unread_byte();
 }
 
 std::int32_t Io::read_number() {
@@ -85,17 +85,18 @@ std::int32_t Io::read_number() {
   // Separators, across as many lines as it takes.
   for (;;) {
     if (!have_input()) return 0;
-    const std::uint8_t b = c.buffer[c.read_pos];
+    const std::uint8_t b = c.next_byte();
     if (b == end_of_file) return 0;
     if (!is_separator(b)) break;
-    ++c.read_pos;
+    c.consume_byte();
   }
   // The token; the separator behind it stays in the buffer. Every stored line
   // ends in CR LF, so the token never runs past the end position.
   char token[token_size];
   std::size_t length = 0;
-  while (length < token_size && c.read_pos < c.end_pos && c.buffer[c.read_pos] > 32) {
-    token[length++] = static_cast<char>(c.buffer[c.read_pos++]);
+  while (length < token_size && c.has_unread_byte() && c.next_byte() > 32) {
+    token[length++] = static_cast<char>(c.next_byte());
+    c.consume_byte();
   }
   std::int32_t value = 0;
   if (!convert_number(std::string_view(token, length), value)) {
@@ -119,11 +120,11 @@ void Io::end_input_line() {
   Console& c = console_;
   for (;;) {
     if (!have_input()) return;
-    const std::uint8_t b = c.buffer[c.read_pos];
+    const std::uint8_t b = c.next_byte();
     if (b == end_of_file) return;
-    ++c.read_pos;
+    c.consume_byte();
     if (b == carriage_return) {
-      if (c.read_pos < c.end_pos && c.buffer[c.read_pos] == line_feed) ++c.read_pos;
+      if (c.has_unread_byte() && c.next_byte() == line_feed) c.consume_byte();
       return;
     }
   }
