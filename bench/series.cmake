@@ -1,10 +1,12 @@
 # harmsum at its slowest accuracy, timed as a whole process on both extended
-# arithmetic paths beside the series taken literally in native long double.
+# arithmetic paths beside the series taken literally: a plain float port
+# (the yardstick) and the x87's long double.
 # Run with: cmake --build --preset bench --target bench_harmsum
 
-# The literal loop, the yardstick.
+# The literal loop, the yardstick, compiled as one would compile it: -O2.
 add_executable(harmsum_literal ${CMAKE_CURRENT_LIST_DIR}/harmsum_literal.cpp)
 target_link_libraries(harmsum_literal PRIVATE project_options)
+target_compile_options(harmsum_literal PRIVATE -O2)
 
 # harmsum once more, built on the software extended arithmetic.
 set(series_dir ${PROJECT_SOURCE_DIR}/series)

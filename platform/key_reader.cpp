@@ -12,7 +12,8 @@ namespace {
 bool complete(const KeyDecoder::Step& step) { return step.count > 0 || step.ignored; }
 }  // namespace
 
-KeyWait read_key_press(int fd, int wake_fd, KeyDecoder& decoder, KeyDecoder::Step& step) {
+KeyWait read_key_press(int fd, int wake_fd, KeyDecoder& decoder, KeyDecoder::Step& step,
+                       const TerminalCharset* charset) {
   for (;;) {
     struct pollfd p[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
     // Mid-sequence, a lone Esc is told from a sequence by the next byte's
@@ -41,7 +42,18 @@ KeyWait read_key_press(int fd, int wake_fd, KeyDecoder& decoder, KeyDecoder::Ste
       step = decoder.timeout();
       return complete(step) ? KeyWait::key : KeyWait::ended;
     }
-    step = decoder.feed(byte);
+    if (charset == nullptr) {
+      step = decoder.feed(byte);
+    } else {
+      step = {};
+      const std::string_view bytes = charset->typed(byte);
+      step.ignored = bytes.empty();  // no character of the terminal's codeset
+      for (char b : bytes) {
+        KeyDecoder::Step part = decoder.feed(static_cast<std::uint8_t>(b));
+        for (int i = 0; i < part.count && step.count < 2; ++i) step.keys[step.count++] = part.keys[i];
+        step.ignored = step.ignored || part.ignored;
+      }
+    }
     if (complete(step)) return KeyWait::key;
   }
 }

@@ -7,6 +7,7 @@
 // throws them away (with tcflush), never an ordinary end.
 #pragma once
 
+#include "platform/codeset.hpp"
 #include "platform/key_decoder.hpp"
 
 namespace platform {
@@ -21,7 +22,10 @@ enum class KeyWait {
 // `wake_fd` (>= 0) a signal that writes to it ends the wait; without, a wait
 // interrupted by a signal simply goes on. The key press may leave the decoder
 // mid-sequence (Esc typed twice: the first is a key, the second may begin a
-// sequence); the next call finishes it.
-KeyWait read_key_press(int fd, int wake_fd, KeyDecoder& decoder, KeyDecoder::Step& step);
+// sequence); the next call finishes it. With `charset`, each byte goes to the
+// decoder as charset->typed() has it (a single-byte terminal's letters as
+// UTF-8).
+KeyWait read_key_press(int fd, int wake_fd, KeyDecoder& decoder, KeyDecoder::Step& step,
+                       const TerminalCharset* charset = nullptr);
 
 }  // namespace platform

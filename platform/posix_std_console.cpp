@@ -2,10 +2,12 @@
 // as they are (a terminal in its normal line mode, a file or a pipe), the
 // screen cleared on the controlling terminal, and one raw key read.
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +16,7 @@
 #include "platform/key_reader.hpp"
 #include "platform/posix.hpp"
 #include "platform/terminal.hpp"
+#include "platform/terminal_type.hpp"
 
 namespace platform {
 
@@ -26,23 +29,43 @@ struct OutputBuffer {
   static constexpr std::size_t size = 512;
   char bytes[size];
   std::size_t used = 0;
-  bool broken = false;  // a write failed: later output is dropped, never reported
+  int error = 0;  // of the first write that failed: later output is dropped, the end reports it
 
   void flush() {
-    if (used > 0 && !broken) broken = !terminal::write_all(1, bytes, used);
+    if (used > 0 && error == 0) write_out(bytes, used);
     used = 0;
+  }
+
+  void write_out(const char* text, std::size_t count) {
+    if (error != 0 || terminal::write_all(1, text, count)) return;
+    // The reader of a pipe has gone: nobody will ever read the rest, so end
+    // as a member of a pipeline does.
+    if (errno == EPIPE) terminal::restore_and_die(SIGPIPE);
+    error = errno;
   }
 };
 OutputBuffer output_buffer;
 
 void flush_at_exit() { output_buffer.flush(); }
 
+// A descriptor for writing on the terminal of standard input, or -1.
+int open_input_terminal() {
+  const char* name = ttyname(0);
+  return name ? ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+}
+
 class PosixStdConsole final : public StdConsole {
  public:
   explicit PosixStdConsole(std::string_view program) : program_(program) {
+    // Started with standard output closed: what the program writes is lost,
+    // and the end says so.
+    if (fcntl(1, F_GETFD) == -1 && errno == EBADF) output_buffer.error = EBADF;
     terminal::open_standard_descriptors();
     input_terminal_ = isatty(0) == 1;
     output_terminal_ = isatty(1) == 1;
+    // Standard output redirected, the keyboard a terminal: the user still sees
+    // the dialogue there, while the redirected output gets its bytes as ever.
+    if (!output_terminal_ && input_terminal_) screen_fd_ = open_input_terminal();
     terminal::install_exit_handlers(/*interrupt_ends=*/true);
     std::atexit(flush_at_exit);  // runs before the terminal is restored
   }
@@ -54,15 +77,29 @@ class PosixStdConsole final : public StdConsole {
     if (size == 0) return 0;
     while (true) {
       ssize_t n = ::read(0, buffer, size);
+      if (n > 0 && input_terminal_) {
+        // The terminal echoed the line; unless it was cut off (Ctrl-D in
+        // mid-line), its Enter put the cursor at the start of the next.
+        mid_line_ = buffer[n - 1] != '\n';
+      }
       if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) return 0;  // an input error ends the input
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN && wait_readable()) continue;
+      fail_reading(errno);
     }
   }
 
   void write_output(std::string_view text) override {
+    if (text.empty()) return;
     if (output_terminal_) {
-      if (!output_buffer.broken) output_buffer.broken = !terminal::write_all(1, text.data(), text.size());
+      output_buffer.write_out(text.data(), text.size());
+      mid_line_ = text.back() != '\n';
       return;
+    }
+    if (screen_fd_ >= 0) {
+      // Only a view for the user: a failure here is not the output's.
+      static_cast<void>(terminal::write_all(screen_fd_, text.data(), text.size()));
+      mid_line_ = text.back() != '\n';
     }
     while (!text.empty()) {
       std::size_t n = std::min(text.size(), OutputBuffer::size - output_buffer.used);
@@ -74,13 +111,14 @@ class PosixStdConsole final : public StdConsole {
   }
 
   void clear_screen() override {
+    if (!term_can_paint(std::getenv("TERM"))) return;  // it would show the sequence as garbage
     // The terminal itself, not standard output, which may be redirected.
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;  // no controlling terminal: nothing to clear
     // Home, then erase the whole display, every row it has, in the colours
     // currently set.
     static constexpr char clear[] = "\x1b[H\x1b[2J";
-    terminal::write_all(fd, clear, sizeof clear - 1);
+    if (terminal::write_all(fd, clear, sizeof clear - 1)) mid_line_ = false;
     ::close(fd);
   }
 
@@ -95,20 +133,30 @@ class PosixStdConsole final : public StdConsole {
 
   void report_error(std::string_view line) override {
     output_buffer.flush();
-    std::string text(line);
+    std::string text;
+    // Not glued to a prompt the cursor stands after on the terminal.
+    if (mid_line_ && isatty(2) == 1) text += '\n';
+    text += line;
     text += '\n';
-    terminal::write_all(2, text.data(), text.size());
+    static_cast<void>(terminal::write_all(2, text.data(), text.size()));
+    mid_line_ = false;
   }
 
   [[noreturn]] void exit(int status) override {
     output_buffer.flush();
     terminal::restore();
+    if (output_buffer.error != 0) {
+      // Checked once more at the end, as every tool does: output that was
+      // lost is never a success.
+      report_error(program_ + ": write error: " + std::strerror(output_buffer.error));
+      if (status == 0) status = 1;
+    }
     std::exit(status);
   }
 
  private:
   // Not a terminal: one byte is the key.
-  static KeyRead read_one_byte(Key& key) {
+  KeyRead read_one_byte(Key& key) {
     unsigned char byte;
     while (true) {
       ssize_t n = ::read(0, &byte, 1);
@@ -116,8 +164,23 @@ class PosixStdConsole final : public StdConsole {
         key = char_key(byte);
         return KeyRead::key;
       }
-      if (n == 0 || errno != EINTR) return KeyRead::ended;
+      if (n == 0) return KeyRead::ended;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN && wait_readable()) continue;
+      fail_reading(errno);
     }
+  }
+
+  // Standard input was made non-blocking by someone sharing it: wait for it.
+  static bool wait_readable() {
+    struct pollfd p = {0, POLLIN, 0};
+    return ::poll(&p, 1, -1) >= 0 || errno == EINTR;
+  }
+
+  // A read error is no end of input: it is named, and the program ends.
+  [[noreturn]] void fail_reading(int error) {
+    report_error(program_ + ": cannot read standard input: " + std::strerror(error));
+    exit(1);
   }
 
   // Raw terminal: the first key press, then the rest of an escape sequence it
@@ -138,6 +201,8 @@ class PosixStdConsole final : public StdConsole {
   std::string program_;
   bool input_terminal_ = false;
   bool output_terminal_ = false;
+  int screen_fd_ = -1;     // the terminal that shows the dialogue when standard output does not
+  bool mid_line_ = false;  // the terminal's cursor stands after text we wrote or it echoed
 };
 
 }  // namespace

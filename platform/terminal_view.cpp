@@ -1,14 +1,12 @@
 // Painting the screen model on a terminal: differences against a shadow of
 // the terminal's cells, cursor addressing, colours as SGR, code page 852
-// glyphs in UTF-8.
+// glyphs in the terminal's codeset.
 #include "platform/terminal_view.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/codeset.hpp"
-#include "platform/cp852.hpp"
 
 namespace platform {
 
@@ -16,6 +14,12 @@ namespace {
 
 constexpr std::uint8_t default_attr = 0x07;  // light grey on black: the terminal's own colours
 constexpr Cell blank{' ', default_attr};
+
+int digits(int n) {
+  int d = 1;
+  while (n >= 10) n /= 10, ++d;
+  return d;
+}
 
 void append_number(int n, std::string& out) {
   char digits[12];
@@ -27,31 +31,45 @@ void append_number(int n, std::string& out) {
   while (len > 0) out += digits[--len];
 }
 
-void append_utf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
-
-Charset charset_from_environment() { return locale_is_utf8() ? Charset::utf8 : Charset::ascii; }
 
 int TerminalView::first_model_line(const TextScreen& model, TerminalSize size) const {
   if (size.lines >= TextScreen::lines) return 0;
   return std::max(0, model.cursor_y - (size.lines - 1));
+}
+
+// Moving right along the row to a changed cell, over cells the terminal
+// already shows: rewriting them (when they are in the current colours) or a
+// cursor-forward is often shorter than addressing the cell. The shortest wins.
+void TerminalView::move_along(int row, int column, const Cell* shown, std::string& frame) {
+  if (row != row_ || column_ < 0 || column <= column_) {
+    move_to(row, column, frame);
+    return;
+  }
+  const int gap = column - column_;
+  const std::size_t address = 4 + static_cast<std::size_t>(digits(row + 1) + digits(column + 1));
+  const std::size_t forward = gap == 1 ? 3 : 3 + static_cast<std::size_t>(digits(gap));
+  std::size_t rewrite = 0;
+  for (int c = column_; c < column && rewrite <= address; ++c) {
+    const Cell& cell = shown[c];
+    // A control's picture may be drawn wide: such a cell is always addressed.
+    if (cell.attr != attr_ || cell.ch < 0x20 || cell.ch == 0x7F) {
+      rewrite = address + 1;
+      break;
+    }
+    rewrite += charset_.glyph(cell.ch).size();
+  }
+  if (rewrite <= forward && rewrite <= address) {
+    for (int c = column_; c < column; ++c) frame += charset_.glyph(shown[c].ch);
+    column_ = column;
+  } else if (forward < address) {
+    frame += "\x1b[";
+    if (gap > 1) append_number(gap, frame);
+    frame += 'C';
+    column_ = column;
+  } else {
+    move_to(row, column, frame);
+  }
 }
 
 void TerminalView::move_to(int row, int column, std::string& frame) {
@@ -83,9 +101,7 @@ void TerminalView::set_attribute(std::uint8_t attr, std::string& frame) {
 }
 
 void TerminalView::put_glyph(std::uint8_t ch, std::string& frame) {
-  char32_t g = cp852::glyph(ch);
-  if (charset_ == Charset::ascii && (g < 0x20 || g > 0x7E)) g = '?';
-  append_utf8(g, frame);
+  frame += charset_.glyph(ch);
   ++column_;
   // In the last column the terminal holds a pending wrap; and a control's
   // picture may be drawn wide by some terminals. Either way, address the next
@@ -119,7 +135,7 @@ void TerminalView::draw(const TextScreen& model, TerminalSize size, std::string&
     while (trailing_blanks > 0 && want[trailing_blanks - 1] == blank) --trailing_blanks;
     for (int c = 0; c < columns; ++c) {
       if (shown[c] == want[c]) continue;
-      move_to(r, c, frame);
+      move_along(r, c, shown, frame);
       if (c >= trailing_blanks) {
         set_attribute(default_attr, frame);
         frame += "\x1b[K";  // erase to the end of the line

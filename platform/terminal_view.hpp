@@ -16,16 +16,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "platform/codeset.hpp"
 #include "platform/text_screen.hpp"
 
 namespace platform {
-
-enum class Charset { utf8, ascii };
-
-// The character set the user's locale says the terminal uses, as the C
-// library reads it (see codeset.hpp): UTF-8, or else ASCII.
-Charset charset_from_environment();
 
 struct TerminalSize {
   int columns = 80;
@@ -35,7 +31,7 @@ struct TerminalSize {
 
 class TerminalView {
  public:
-  explicit TerminalView(Charset charset) : charset_(charset) {}
+  explicit TerminalView(TerminalCharset charset) : charset_(std::move(charset)) {}
 
   // Appends to `frame` what brings the terminal, of `size`, from what this
   // view drew last to showing `model`, with the cursor where the model's is.
@@ -61,10 +57,11 @@ class TerminalView {
  private:
   int first_model_line(const TextScreen& model, TerminalSize size) const;
   void move_to(int row, int column, std::string& frame);
+  void move_along(int row, int column, const Cell* shown, std::string& frame);
   void set_attribute(std::uint8_t attr, std::string& frame);
   void put_glyph(std::uint8_t ch, std::string& frame);
 
-  Charset charset_;
+  TerminalCharset charset_;
   Cell shadow_[TextScreen::lines][TextScreen::columns];
   bool shadow_valid_ = false;
   TerminalSize size_;
