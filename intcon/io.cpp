@@ -9,8 +9,8 @@ namespace {
 
 // A byte of code 26 marks the end of input; it is never consumed.
 constexpr std::uint8_t end_of_file = 26;
-constexpr std::uint8_t carriage_return = 13;
-constexpr std::uint8_t line_feed = 10;
+using control::carriage_return;
+using control::line_feed;
 
 // Bytes up to the blank separate tokens; 26 is the end of input instead.
 bool is_separator(std::uint8_t b) { return b <= 32 && b != end_of_file; }
