@@ -14,6 +14,7 @@
 #include "platform/exit.hpp"
 #include "platform/scripted.hpp"
 #include "series/accuracy.hpp"
+#include "series/decimal.hpp"
 #include "tests/series/reference_decimal.hpp"
 #include "tests/series/support.hpp"
 
