@@ -66,18 +66,11 @@ void set_handler(int sig, void (*handler)(int), int flags) {
   sigaction(sig, &sa, nullptr);
 }
 
-// Installs handler unless the signal was ignored when the program started
-// (a shell without job control starts background jobs that way).
+// Installs handler only while the signal has its default action: one ignored
+// when the program started stays ignored (nohup, a shell without job control
+// starting a background job), and one that something else already handles (a
+// sanitizer's or a profiler's runtime) stays theirs.
 void take_over(int sig, void (*handler)(int), int flags) {
-  struct sigaction old {};
-  if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
-  set_handler(sig, handler, flags);
-}
-
-// Installs handler only while the signal has its default action: a crash
-// signal may already be taken by a sanitizer or a debugger's runtime, whose
-// report matters more than the terminal's settings.
-void take_over_default(int sig, void (*handler)(int), int flags) {
   struct sigaction old {};
   if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) return;
   set_handler(sig, handler, flags);
@@ -115,21 +108,31 @@ void on_fatal(int sig) {
   die_by(sig);
 }
 
+// Back from a suspension: raw mode again, and a repaint, since the terminal
+// was the shell's meanwhile.
+void resume() {
+  if (raw_active) tcsetattr(raw_fd, TCSANOW, &raw_settings);
+  repaint_requested = 1;
+  wake();
+}
+
 void on_stop(int) {
   int saved_errno = errno;
   drop_unread_keys();
   restore_now();  // the shell gets its terminal back while we are stopped
   raise_default(SIGTSTP);
-  // Resumed (SIGCONT has run its handler too).
+  // Resumed, or never stopped: the kernel discards the stop when no shell
+  // controls our process group (we lead our own session, as the command of a
+  // terminal window or of ssh -t, or the parent has gone), and then no SIGCONT
+  // comes. Either way the program goes on from here.
   set_handler(SIGTSTP, on_stop, SA_RESTART);
+  resume();
   errno = saved_errno;
 }
 
 void on_continue(int) {
   int saved_errno = errno;
-  if (raw_active) tcsetattr(raw_fd, TCSANOW, &raw_settings);
-  repaint_requested = 1;
-  wake();
+  resume();
   errno = saved_errno;
 }
 
@@ -226,10 +229,21 @@ void install_exit_handlers(bool interrupt_ends) {
   exit_handlers_installed = true;
   std::atexit(at_exit);
   set_handler(SIGPIPE, SIG_IGN, 0);
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) take_over(sig, on_fatal, 0);
-  // A crash (abort() from an uncaught exception, a fault) must not leave the
-  // shell a raw terminal either.
-  for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) take_over_default(sig, on_fatal, 0);
+  // Every other signal whose default action ends the program, sent by a user,
+  // a parent or a limit (the CPU time or file size limit): restore, then die
+  // by it. The crash signals (abort() from an uncaught exception, a fault)
+  // must not leave the shell a raw terminal either.
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
+                  SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) {
+    take_over(sig, on_fatal, 0);
+  }
+#ifdef SIGPWR
+  take_over(SIGPWR, on_fatal, 0);
+#endif
+#ifdef SIGSTKFLT
+  take_over(SIGSTKFLT, on_fatal, 0);
+#endif
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) take_over(sig, on_fatal, 0);
   if (interrupt_ends) take_over(SIGINT, on_fatal, 0);
   take_over(SIGTSTP, on_stop, SA_RESTART);
   set_handler(SIGCONT, on_continue, SA_RESTART);

@@ -4,7 +4,7 @@
 // state: the settings found at start (saved once), the raw settings in use,
 // and a "leave" sequence that undoes what the view did to the display (colours,
 // a hidden cursor). Every way out of the program (return from main, std::exit,
-// SIGTERM, SIGHUP, SIGQUIT, a crash, the suspend key) puts the terminal back;
+// every signal that ends it, a crash, the suspend key) puts the terminal back;
 // the signal handlers do it async-signal-safely, with write() and tcsetattr()
 // on saved copies only.
 #pragma once
@@ -38,14 +38,14 @@ void restore();
 void set_leave_sequence(int fd, std::string_view bytes);
 
 // Installs the handlers that restore the terminal on every way out: atexit,
-// SIGTERM, SIGHUP and SIGQUIT, and the crash signals SIGABRT, SIGSEGV, SIGBUS,
-// SIGFPE and SIGILL unless something else already handles them (restore, then
-// die by the same signal), SIGTSTP
-// (restore, stop, re-enter raw mode on SIGCONT) and SIGCONT. With
-// `interrupt_ends`, SIGINT is handled like SIGTERM (for programs that do not
-// handle the interrupt key themselves); otherwise see install_break_handler.
+// and every signal whose default action ends the program (SIGTERM, SIGHUP,
+// SIGQUIT, SIGUSR1, SIGALRM, the real-time signals, the crash signals and the
+// rest: restore, then die by the same signal), SIGTSTP (restore, stop,
+// re-enter raw mode) and SIGCONT. With `interrupt_ends`, SIGINT is handled
+// like SIGTERM (for programs that do not handle the interrupt key
+// themselves); otherwise see install_break_handler. A signal that is ignored
+// or already handled by something else (a sanitizer) is left alone.
 // Ignores SIGPIPE: a write error is an error code, never the end of the program.
-// Signals that were ignored when the program started stay ignored.
 void install_exit_handlers(bool interrupt_ends);
 
 // Restores the terminal, then dies by `sig` with its default action, so the
