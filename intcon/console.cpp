@@ -29,7 +29,7 @@ Console::Console(platform::PcConsole& pc)
       log_(pc.byte_log),
       attr_(static_cast<std::uint8_t>(pc.start_attribute() & 0x7F)),
       plain_screen_(screen_ != nullptr && log_ == nullptr),
-      paced_(screen_ != nullptr || log_ != nullptr) {
+      statements_paced_(log_ != nullptr) {
   if (screen_ == nullptr && log_ == nullptr) stream_gate_ = stream_end();
   if (screen_ != nullptr) find_cursor_cell();
 }

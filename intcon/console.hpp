@@ -64,9 +64,10 @@ class Console {
   // The end of a write statement: its output is in the model (or our stream
   // buffer), the view may refresh if it is due, and the break key is heeded.
   void statement_end() {
-    // Only a screen has a view to refresh; the scripted console, which logs
-    // every byte, counts statements too.
-    if (paced_) pc_.output_done();
+    // A logged screen or stream counts statements (the scripted console acts
+    // on them exactly); a plain screen counts its line feeds instead, which
+    // costs nothing per character.
+    if (statements_paced_) pc_.output_done();
     check_break();
   }
 
@@ -112,7 +113,9 @@ class Console {
     *next++ = platform::Cell{byte, attr_};
     if (next != line_end_) [[likely]] {
       cursor_cell_ = next;
-      ++screen_->cursor_x;
+      // Stored, not incremented: a read-modify-write of the model's cursor
+      // for every character would chain each character to the one before.
+      screen_->cursor_x = static_cast<int>(next - line_start_);
     } else {
       screen_->cursor_x = 0;
       line_feed();
@@ -125,12 +128,14 @@ class Console {
     else
       s.scroll_up(attr_);  // the ring turns: the bottom line is another row now
     find_cursor_cell();
+    if (plain_screen_) pc_.output_done();
   }
   // The cell under the model's cursor and the end of its line, kept so that a
   // character costs one store and no ring arithmetic.
   void find_cursor_cell() {
     platform::TextScreen& s = *screen_;
     platform::Cell* const line = s.line(s.cursor_y);
+    line_start_ = line;
     cursor_cell_ = line + s.cursor_x;
     line_end_ = line + platform::TextScreen::columns;
   }
@@ -156,7 +161,8 @@ class Console {
   std::string* log_;
   std::uint8_t attr_;
   bool plain_screen_;  // a screen model and no byte log
-  bool paced_;         // statement ends are counted for the view's refresh
+  bool statements_paced_;  // statement ends, not line feeds, are counted for the view's refresh
+  platform::Cell* line_start_ = nullptr;
   platform::Cell* cursor_cell_ = nullptr;
   platform::Cell* line_end_ = nullptr;
   std::uint8_t pending_second_ = 0;
