@@ -5,7 +5,8 @@
 # (its tests under qemu-user), both with their programs' piped output compared
 # byte for byte with the default build's, the programs and their tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each
-# fuzz target. Every build treats warnings as errors.
+# fuzz target, and the Debian package made, checked, unpacked and run. Every
+# build treats warnings as errors.
 #
 #   tools/check.sh [--no-cross]    --no-cross leaves out the 32-bit and ARM builds
 set -euo pipefail
@@ -60,4 +61,7 @@ for target in "${targets[@]}"; do
   "${target}" -max_total_time="${fuzz_seconds}" -rss_limit_mb=1024 -print_final_stats=1 "${corpus}" 2>&1 | tail -n 12
   rm -rf "${corpus}"
 done
+echo "=== Debian package ==="
+cmake -DBUILD_DIR="${PWD}/build/default" -DSCRATCH="${PWD}/build/package-check" -P tests/package_check.cmake
+
 echo "=== all checks passed ==="
