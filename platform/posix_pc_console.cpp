@@ -92,6 +92,7 @@ class PosixPcConsole final : public PcConsole {
     // Started with standard output closed: what the program writes is lost,
     // and the end says so.
     if (fcntl(1, F_GETFD) == -1 && errno == EBADF) output_error_ = EBADF;
+    sigpipe_ignored_at_start_ = sigpipe_ignored();
     terminal::open_standard_descriptors();
     input_terminal_ = isatty(0) == 1;
     // A terminal that cannot move its cursor takes the byte stream, as a pipe does.
@@ -184,6 +185,7 @@ class PosixPcConsole final : public PcConsole {
   // ---- End ----
 
   [[noreturn]] void exit(int status) override {
+    ending_ = true;
     finish();
     if (output_error_ != 0) {
       // Checked once more at the end, as every tool does: output that was
@@ -222,8 +224,11 @@ class PosixPcConsole final : public PcConsole {
     if (terminal::write_all(1, bytes, count)) return;
     // The reader of a pipe has gone: nobody will ever see the rest, so end as
     // a member of a pipeline does, instead of drawing into nothing.
-    if (errno == EPIPE) terminal::restore_and_die(SIGPIPE);
-    output_error_ = errno;  // any other failure: later output is dropped, the end reports it
+    if (errno == EPIPE && !sigpipe_ignored_at_start_) terminal::restore_and_die(SIGPIPE);
+    output_error_ = errno;  // later output is dropped, the end reports it
+    // Started with SIGPIPE ignored, the program ends here with the write
+    // error instead of by the signal.
+    if (output_error_ == EPIPE && !ending_) exit(1);
   }
 
   // A frame of the view: standard output's when that is the terminal, else
@@ -361,6 +366,8 @@ class PosixPcConsole final : public PcConsole {
   bool ended_ = false;
   bool finished_ = false;
   int output_error_ = 0;  // of the first write to standard output that failed
+  bool sigpipe_ignored_at_start_ = false;
+  bool ending_ = false;
   int screen_fd_ = -1;    // where the view is shown: standard output or the keyboard's terminal
   bool utf8_stream_ = false;
   std::string stream_copy_;  // the byte stream, logged by the screen writer while the view shows the screen

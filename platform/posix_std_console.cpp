@@ -39,10 +39,13 @@ struct OutputBuffer {
   void write_out(const char* text, std::size_t count) {
     if (error != 0 || terminal::write_all(1, text, count)) return;
     // The reader of a pipe has gone: nobody will ever read the rest, so end
-    // as a member of a pipeline does.
-    if (errno == EPIPE) terminal::restore_and_die(SIGPIPE);
+    // as a member of a pipeline does (the console ends at once when the
+    // signal was ignored from the start).
+    if (errno == EPIPE && !sigpipe_ignored_at_start) terminal::restore_and_die(SIGPIPE);
     error = errno;
   }
+
+  bool sigpipe_ignored_at_start = false;
 };
 OutputBuffer output_buffer;
 
@@ -60,6 +63,7 @@ class PosixStdConsole final : public StdConsole {
     // Started with standard output closed: what the program writes is lost,
     // and the end says so.
     if (fcntl(1, F_GETFD) == -1 && errno == EBADF) output_buffer.error = EBADF;
+    output_buffer.sigpipe_ignored_at_start = sigpipe_ignored();
     terminal::open_standard_descriptors();
     input_terminal_ = isatty(0) == 1;
     output_terminal_ = isatty(1) == 1;
@@ -73,7 +77,7 @@ class PosixStdConsole final : public StdConsole {
   bool input_is_terminal() override { return input_terminal_; }
 
   std::size_t read_input(char* buffer, std::size_t size) override {
-    output_buffer.flush();
+    flush_output();
     if (size == 0) return 0;
     while (true) {
       ssize_t n = ::read(0, buffer, size);
@@ -93,6 +97,7 @@ class PosixStdConsole final : public StdConsole {
     if (text.empty()) return;
     if (output_terminal_) {
       output_buffer.write_out(text.data(), text.size());
+      end_if_reader_gone();
       mid_line_ = text.back() != '\n';
       return;
     }
@@ -106,7 +111,7 @@ class PosixStdConsole final : public StdConsole {
       std::memcpy(output_buffer.bytes + output_buffer.used, text.data(), n);
       output_buffer.used += n;
       text.remove_prefix(n);
-      if (output_buffer.used == OutputBuffer::size) output_buffer.flush();
+      if (output_buffer.used == OutputBuffer::size) flush_output();
     }
   }
 
@@ -123,7 +128,7 @@ class PosixStdConsole final : public StdConsole {
   }
 
   KeyRead wait_key(Key& key) override {
-    output_buffer.flush();
+    flush_output();
     if (!input_terminal_) return read_one_byte(key);
     if (!terminal::enter_raw(0, terminal::Signals::off)) return read_one_byte(key);
     KeyRead result = read_decoded_key(key);
@@ -155,6 +160,17 @@ class PosixStdConsole final : public StdConsole {
   }
 
  private:
+  void flush_output() {
+    output_buffer.flush();
+    end_if_reader_gone();
+  }
+
+  // Started with SIGPIPE ignored, a reader gone ends the program here, with
+  // the write error, instead of by the signal.
+  void end_if_reader_gone() {
+    if (output_buffer.error == EPIPE) exit(1);
+  }
+
   // Not a terminal: one byte is the key.
   KeyRead read_one_byte(Key& key) {
     unsigned char byte;

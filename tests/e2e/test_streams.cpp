@@ -80,17 +80,23 @@ TEST(Streams, InputThatCannotBeReadIsNamed) {
 }
 
 // A reader that has gone ends a program that would otherwise refuse answers
-// for ever: by SIGPIPE, at its first write after.
-TEST(Streams, ReaderGoneEndsTheProgramBySigpipe) {
+// for ever: by SIGPIPE, at its first write after; started with SIGPIPE
+// ignored, with the write error and status 1.
+TEST(Streams, ReaderGoneEndsTheProgram) {
+  const std::string err_file = testing::TempDir() + "streams_err_" + std::to_string(getpid());
   for (const char* name : {"pisum", "harmsum", "startri"}) {
-    SCOPED_TRACE(name);
-    int status = -1;
-    const std::string out = e2e::run_command(
-        {"timeout", "20", "setsid", "-w", "bash", "-c",
-         "yes x 2>/dev/null | \"$0\" | head -c 20 >/dev/null; echo \"${PIPESTATUS[1]}\"", e2e::program(name)},
-        &status);
-    EXPECT_EQ(status, 0) << "timed out";
-    EXPECT_EQ(out, "141\n");
+    for (bool ignored : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (ignored ? " SIGPIPE ignored" : ""));
+      int status = -1;
+      const std::string out = e2e::run_command(
+          {"timeout", "20", "setsid", "-w", "bash", "-c",
+           std::string(ignored ? "trap '' PIPE; " : "") +
+               "yes x 2>/dev/null | \"$0\" 2>\"$1\" | head -c 20 >/dev/null; echo \"${PIPESTATUS[1]}\"; cat \"$1\"",
+           e2e::program(name), err_file},
+          &status);
+      EXPECT_EQ(status, 0) << "timed out";
+      EXPECT_EQ(out, ignored ? "1\n" + std::string(name) + ": write error: Broken pipe\n" : "141\n");
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/terminal_view.hpp"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -531,6 +532,14 @@ TEST(TerminalView, PolishLettersAppearAsThemselves) {
 // C1 control; the bytes it sends for the letters reach the key decoder as the
 // same letters.
 TEST(TerminalView, Latin2TerminalShowsAndTypesThePolishLetters) {
+#ifdef TESTS_CROSS_COMPILED
+  // The cross libraries run under qemu-user come without iconv's converter
+  // modules; the view then falls back to ASCII, which other tests check.
+  if (iconv_t cd = iconv_open("ISO-8859-2", "UTF-8"); cd == reinterpret_cast<iconv_t>(-1))
+    GTEST_SKIP() << "this C library has no ISO-8859-2 converter";
+  else
+    iconv_close(cd);
+#endif
   const TerminalCharset latin2 = TerminalCharset::for_codeset("ISO-8859-2");
   EXPECT_FALSE(latin2.is_utf8());
   Rig rig(80, 25, latin2);
