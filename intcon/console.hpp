@@ -47,14 +47,12 @@ class Console {
   void read_console_line();
   // Shows one byte at the cursor by the screen writer's rules.
   void screen_write(std::uint8_t byte) {
-    // The plain byte stream: one compare and one store, as putc.
-    if (stream_next_ < stream_gate_) [[likely]] {
+    // The plain byte stream, or on a plain screen the characters of the
+    // cursor's line, held in the same buffer until the line is left (see
+    // flush_line): one compare and one store, as putc. For a constant byte
+    // the control test folds away.
+    if (stream_next_ < stream_gate_ && (stream_only_ || !is_control(byte))) [[likely]] {
       *stream_next_++ = StreamByte{byte};
-      return;
-    }
-    // The plain screen model: a character goes straight into its cell.
-    if (plain_screen_ && !is_control(byte)) [[likely]] {
-      put_cell(byte);
       return;
     }
     write_slow(byte);
@@ -150,11 +148,22 @@ class Console {
     cursor_cell_ = line + s.cursor_x;
     line_end_ = line + platform::TextScreen::columns;
   }
-  // Every byte the two plain paths do not take: the byte log, a full stream
-  // buffer, the control bytes on the screen.
+  // Every byte the plain path does not take: the byte log, a full stream
+  // buffer, the control bytes and the end of the cursor's line on the screen.
   void write_slow(std::uint8_t byte);
   void screen_control(std::uint8_t byte);
   void flush_stream();
+  // On a plain screen: the characters held for the cursor's line go into
+  // their cells (and on to the next line if they reached its end), and the
+  // buffer takes at most the rest of the line. Done at every control byte,
+  // key read, clear and end, so whoever looks at the model then (the view, a
+  // test) sees every character written.
+  void flush_line();
+  void arm_line() {
+    if (plain_screen_) stream_gate_ = stream_buffer_.data() + (line_end_ - cursor_cell_);
+  }
+  // Everything held back goes out: to the platform's stream, or the screen's cells.
+  void flush_output();
   [[noreturn]] void act_on_break();
   // One key from the keyboard, with the break key heeded on either side.
   Read next_key(platform::Key& key);
@@ -172,6 +181,7 @@ class Console {
   std::string* log_;
   std::uint8_t attr_;
   bool plain_screen_;  // a screen model and no byte log
+  bool stream_only_;   // a byte stream and no byte log
   bool statements_paced_;  // statement ends, not line feeds, are counted for the view's refresh
   platform::Cell* line_start_ = nullptr;
   platform::Cell* cursor_cell_ = nullptr;
@@ -186,8 +196,9 @@ class Console {
   int recall_mark_ = 0;
   std::array<StreamByte, stream_capacity> stream_buffer_;
   StreamByte* stream_next_ = stream_buffer_.data();
-  // Where the plain stream path must stop: the buffer's end, or its start when
-  // every byte has to go the long way (a screen model or a byte log).
+  // Where the plain path must stop: the buffer's end; on a plain screen the
+  // end of the cursor's line; its start when every byte has to go the long
+  // way (a byte log).
   StreamByte* stream_gate_ = stream_buffer_.data();
 };
 
