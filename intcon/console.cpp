@@ -8,10 +8,10 @@ namespace intcon {
 
 namespace {
 
-constexpr std::uint8_t bell = 7;
-constexpr std::uint8_t backspace = 8;
-constexpr std::uint8_t line_feed_code = 10;
-constexpr std::uint8_t carriage_return = 13;
+using control::backspace;
+using control::bell;
+using control::carriage_return;
+using control::line_feed;
 
 // The line editor's keys.
 constexpr std::uint8_t ctrl_a = 1;
@@ -73,8 +73,8 @@ void Console::screen_control(std::uint8_t byte) {
       s.cursor_x = 0;
       find_cursor_cell();
       break;
-    case line_feed_code:
-      line_feed();
+    case line_feed:
+      advance_line();
       break;
     default:
       break;
@@ -93,7 +93,7 @@ void Console::act_on_break() {
   screen_write('^');
   screen_write('C');
   screen_write(carriage_return);
-  screen_write(line_feed_code);
+  screen_write(line_feed);
   exit(255);
 }
 
@@ -202,9 +202,9 @@ void Console::read_console_line() {
     if (c == enter) break;
   }
   screen_write(carriage_return);
-  screen_write(line_feed_code);
+  screen_write(line_feed);
   buffer_[pos] = carriage_return;
-  buffer_[pos + 1] = line_feed_code;
+  buffer_[pos + 1] = line_feed;
   read_pos_ = 0;
   end_pos_ = pos + 2;
 }

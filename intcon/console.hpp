@@ -21,6 +21,15 @@
 
 namespace intcon {
 
+// The bytes the screen writer gives a rule of their own; CR LF also ends
+// every stored and every written line.
+namespace control {
+inline constexpr std::uint8_t bell = 7;
+inline constexpr std::uint8_t backspace = 8;
+inline constexpr std::uint8_t line_feed = 10;
+inline constexpr std::uint8_t carriage_return = 13;
+}  // namespace control
+
 class Console {
  public:
   explicit Console(platform::PcConsole& pc);
@@ -103,8 +112,9 @@ class Console {
 
   // Bell, backspace, LF and CR are the only bytes with a rule of their own.
   static bool is_control(std::uint8_t byte) {
-    constexpr unsigned controls = 1u << 7 | 1u << 8 | 1u << 10 | 1u << 13;
-    return byte <= 13 && ((controls >> byte) & 1u) != 0;
+    using namespace control;
+    constexpr unsigned controls = 1u << bell | 1u << backspace | 1u << line_feed | 1u << carriage_return;
+    return byte <= carriage_return && ((controls >> byte) & 1u) != 0;
   }
   // Shows a character at the cursor; from the last column on to the next line.
   void put_cell(std::uint8_t byte) {
@@ -115,10 +125,11 @@ class Console {
       ++screen_->cursor_x;
     } else {
       screen_->cursor_x = 0;
-      line_feed();
+      advance_line();
     }
   }
-  void line_feed() {
+  // The cursor one line down; on the bottom line the screen scrolls up instead.
+  void advance_line() {
     platform::TextScreen& s = *screen_;
     if (s.cursor_y + 1 < platform::TextScreen::lines)
       ++s.cursor_y;

@@ -108,21 +108,31 @@ void on_fatal(int sig) {
   die_by(sig);
 }
 
+// Back from a suspension: raw mode again, and a repaint, since the terminal
+// was the shell's meanwhile.
+void resume() {
+  if (raw_active) tcsetattr(raw_fd, TCSANOW, &raw_settings);
+  repaint_requested = 1;
+  wake();
+}
+
 void on_stop(int) {
   int saved_errno = errno;
   drop_unread_keys();
   restore_now();  // the shell gets its terminal back while we are stopped
   raise_default(SIGTSTP);
-  // Resumed (SIGCONT has run its handler too).
+  // Resumed, or never stopped: the kernel discards the stop when no shell
+  // controls our process group (we lead our own session, as the command of a
+  // terminal window or of ssh -t, or the parent has gone), and then no SIGCONT
+  // comes. Either way the program goes on from here.
   set_handler(SIGTSTP, on_stop, SA_RESTART);
+  resume();
   errno = saved_errno;
 }
 
 void on_continue(int) {
   int saved_errno = errno;
-  if (raw_active) tcsetattr(raw_fd, TCSANOW, &raw_settings);
-  repaint_requested = 1;
-  wake();
+  resume();
   errno = saved_errno;
 }
 

@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the default build (hardware extended arithmetic
 # where the CPU has it) with the benchmark programs built beside it, the
-# software arithmetic build, the programs and their tests under
+# software arithmetic build, a 32-bit x86 build and a 64-bit ARM cross build
+# (its tests under qemu-user), both with their programs' piped output compared
+# byte for byte with the default build's, the programs and their tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each
-# fuzz target. Every build treats warnings as errors.
+# fuzz target, and the Debian package made, checked, unpacked and run. Every
+# build treats warnings as errors.
+#
+#   tools/check.sh [--no-cross]    --no-cross leaves out the 32-bit and ARM builds
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+cross=1
+case "${1:-}" in
+  "") ;;
+  --no-cross) cross=0 ;;
+  *) echo "usage: tools/check.sh [--no-cross]" >&2; exit 2 ;;
+esac
 fuzz_seconds="${FUZZ_SECONDS:-15}"
 
 # On a fresh machine, install the packages the run needs first.
@@ -27,6 +38,11 @@ check_preset() {
 # The benchmarks are built, not run, so that they cannot rot.
 check_preset default -DBUILD_BENCHMARKS=ON
 check_preset soft
+if [ "${cross}" -eq 1 ]; then
+  reference=(-DE2E_REFERENCE_DIR="${PWD}/build/default")
+  check_preset i386 "${reference[@]}"
+  check_preset aarch64 "${reference[@]}"
+fi
 check_preset asan
 
 echo "=== fuzz (${fuzz_seconds} s each) ==="
@@ -45,4 +61,7 @@ for target in "${targets[@]}"; do
   "${target}" -max_total_time="${fuzz_seconds}" -rss_limit_mb=1024 -print_final_stats=1 "${corpus}" 2>&1 | tail -n 12
   rm -rf "${corpus}"
 done
+echo "=== Debian package ==="
+cmake -DBUILD_DIR="${PWD}/build/default" -DSCRATCH="${PWD}/build/package-check" -P tests/package_check.cmake
+
 echo "=== all checks passed ==="

@@ -186,22 +186,25 @@ TEST(PcConsoleInTerminal, QuitKeyTakesUnreadKeysWithIt) {
   EXPECT_EQ(t.stty_after(), t.stty_before());
 }
 
-TEST(PcConsoleInTerminal, SuspendRestoresAndResumeRepaints) {
+// The pane's shell leads the session and does no job control, so the kernel
+// discards the stop: the console hands the terminal over and takes it back at
+// once, raw and repainted, as it would after a real stop and SIGCONT. (The
+// programs are stopped for real under job control in test_signals.)
+TEST(PcConsoleInTerminal, SuspendWithNothingToStopItGoesOnRawAndRepainted) {
   e2e::Tmux t(80, 25);
   start_probe(t, "pc");
   ASSERT_TRUE(t.wait_for_text("probe ready"));
   std::string before = t.stty_before();
   std::string raw = t.stty_now();
 
-  t.signal_program(SIGTSTP);
-  ASSERT_TRUE(t.wait_until([&] { return t.stty_now() == before; }, 5s)) << "restored while stopped";
-  // Something else writes on the terminal meanwhile.
+  // Something else writes on the terminal.
   std::ofstream(tmux_query(t, "#{pane_tty}")) << "\x1b[H\x1b[2Jscribble";
   ASSERT_TRUE(t.wait_for_text("scribble"));
-
-  t.signal_program(SIGCONT);
-  ASSERT_TRUE(t.wait_until([&] { return t.stty_now() == raw; }, 5s)) << "raw again on resume";
+  t.signal_program(SIGTSTP);
   ASSERT_TRUE(t.wait_until([&] { return t.line(0) == "probe ready"; }, 5s)) << "repainted";
+  EXPECT_EQ(t.stty_now(), raw);
+  t.signal_program(SIGCONT);
+  EXPECT_TRUE(t.wait_until([&] { return t.stty_now() == raw; }, 5s));
   t.keys("q");
   ASSERT_TRUE(wait_status(t));
   EXPECT_EQ(t.wrapped_status(), 0);

@@ -14,6 +14,7 @@
 #include "platform/exit.hpp"
 #include "platform/scripted.hpp"
 #include "series/accuracy.hpp"
+#include "series/decimal.hpp"
 #include "tests/series/reference_decimal.hpp"
 #include "tests/series/support.hpp"
 
@@ -430,7 +431,7 @@ TEST(DecimalToFloat, AgreesWithTheReferenceAtExtendedHalfwayPoints) {
 TEST(DecimalToFloat, AgreesWithTheReferenceOnRandomDecimals) {
   std::mt19937_64 rng(77);
   for (int i = 0; i < 20000 / scale; ++i) {
-    const std::size_t n = 1 + rng() % 25;
+    const auto n = static_cast<std::size_t>(1 + rng() % 25);
     std::string digits;
     for (std::size_t j = 0; j < n; ++j) digits += static_cast<char>('0' + rng() % 10);
     // Mostly where the values are finite and nonzero, sometimes far outside.
@@ -459,7 +460,7 @@ TEST(DecimalToExtended, RoundsOnceTo64BitsLikeTheReference) {
   };
   std::mt19937_64 rng(1234);
   for (int i = 0; i < 20000 / scale; ++i) {
-    const std::size_t n = 1 + rng() % 18;
+    const auto n = static_cast<std::size_t>(1 + rng() % 18);
     std::string digits(1, static_cast<char>('1' + rng() % 9));
     for (std::size_t j = 1; j < n; ++j) digits += static_cast<char>('0' + rng() % 10);
     check(rng() % 2 == 0, digits, static_cast<std::int64_t>(rng() % 131) - 80);
