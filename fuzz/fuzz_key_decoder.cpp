@@ -1,8 +1,9 @@
 // Fuzzes the key decoder: any bytes, with timeouts wherever the input says,
 // must never crash, must yield at most two keys a step, and must leave no
-// sequence open after a timeout; and any well-formed control sequence the
-// input spells, known or not, must be consumed whole, yielding at most one
-// key without a character code and never a character.
+// sequence open after a timeout; any well-formed control sequence the input
+// spells, known or not, must be consumed whole, yielding at most one key
+// without a character code and never a character; and any control string or
+// old mouse report must be consumed whole, yielding no key at all.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,9 +38,66 @@ void check_control_sequence(const std::uint8_t* data, std::size_t size) {
     take(decoder.feed(b));
   }
   std::uint8_t final_byte = static_cast<std::uint8_t>(0x40 + data[size - 1] % 63);
-  if (size == 1 && final_byte == '[') return;  // ESC [ [ is the Linux console's prefix
+  // ESC [ [ is the Linux console's prefix, ESC [ M the old mouse report's.
+  if (size == 1 && (final_byte == '[' || final_byte == 'M')) return;
   take(decoder.feed(final_byte));
   if (decoder.mid_sequence() || keys > 1) std::abort();
+}
+
+// Feeds bytes that must all be swallowed: no key, one step reporting the
+// dropped input at the very end, nothing left open; the next byte is a key.
+class Swallowed {
+ public:
+  void feed(std::uint8_t byte) {
+    if (ignored_ != 0) std::abort();  // already over before its last byte
+    take(decoder_.feed(byte));
+  }
+  void check_end() {
+    if (ignored_ != 1 || decoder_.mid_sequence()) std::abort();
+    platform::KeyDecoder::Step next = decoder_.feed('a');
+    if (next.count != 1 || next.keys[0] != platform::char_key('a')) std::abort();
+  }
+
+ private:
+  void take(const platform::KeyDecoder::Step& step) {
+    check_step(step);
+    if (step.count != 0) std::abort();
+    ignored_ += step.ignored ? 1 : 0;
+  }
+  platform::KeyDecoder decoder_;
+  int ignored_ = 0;
+};
+
+// ESC and a string introducer, a body from the input (any bytes but BEL and
+// Esc, which end it), then BEL or ST.
+void check_control_string(const std::uint8_t* data, std::size_t size) {
+  static constexpr std::uint8_t introducers[] = {']', 'P', 'X', '^', '_'};
+  Swallowed s;
+  s.feed(0x1B);
+  s.feed(introducers[data[0] % 5]);
+  constexpr auto longest = static_cast<std::size_t>(platform::KeyDecoder::max_string_length);
+  const std::size_t body_end = size - 1 < longest ? size - 1 : longest;
+  for (std::size_t i = 0; i < body_end; ++i) {
+    const std::uint8_t b = data[i + 1];
+    s.feed(b == 0x07 || b == 0x1B ? static_cast<std::uint8_t>(b | 0x40) : b);
+  }
+  if (data[size - 1] & 1) {
+    s.feed(0x07);
+  } else {
+    s.feed(0x1B);
+    s.feed('\\');
+  }
+  s.check_end();
+}
+
+// ESC [ M and three bytes of any value.
+void check_mouse_report(const std::uint8_t* data, std::size_t size) {
+  Swallowed s;
+  s.feed(0x1B);
+  s.feed('[');
+  s.feed('M');
+  for (std::size_t i = 0; i < 3; ++i) s.feed(i < size ? data[i] : 0);
+  s.check_end();
 }
 
 }  // namespace
@@ -59,5 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   check_control_sequence(data, size);
+  check_control_string(data, size);
+  check_mouse_report(data, size);
   return 0;
 }

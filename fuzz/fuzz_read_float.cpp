@@ -73,14 +73,14 @@ void check_reads(const std::string& raw, bool terminal, std::size_t chunk, bool 
 void check_dialogue(const std::string& raw, bool terminal, std::size_t chunk) {
   const std::string text = reference_decimal::input_model(raw);
   bool want_accepted = false;
-  float want_eps = 2.0f;
+  float want_eps = series::no_accuracy;
   int want_prompts = 0;
   for (std::size_t at = 0;;) {
     ++want_prompts;
     const reference_decimal::Read r = reference_decimal::read_number(text, at);
     if (r.result == -1) break;
     at = after_line(text, r.next);
-    const float eps = r.result == 1 ? r.value : 2.0f;
+    const float eps = r.result == 1 ? r.value : series::no_accuracy;
     if (eps <= 1.0f && eps >= 0.0f) {
       want_accepted = true;
       want_eps = eps;
@@ -91,7 +91,7 @@ void check_dialogue(const std::string& raw, bool terminal, std::size_t chunk) {
   platform::ScriptedStdConsole console(raw, terminal, chunk);
   series::StdinReader reader(console);
   bool accepted = false;
-  float eps = 2.0f;
+  float eps = series::no_accuracy;
   try {
     eps = series::read_accuracy(console, reader, 0.0f);
     accepted = true;

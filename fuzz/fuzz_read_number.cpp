@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   intcon::Console& c = io.console();
   for (;;) {
     const int reads_before = pc.key_reads;
-    const int pos_before = c.read_pos;
+    const int pos_before = c.read_pos();
     const std::int32_t value = io.read_number();
     const std::uint16_t code = io.take_io_error();
     if (c.input_ended()) {
@@ -71,11 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The token lies behind the separators skipped from where the read
     // began, or from the start of the buffer if a new line was typed.
     int start = pc.key_reads != reads_before ? 0 : pos_before;
-    while (start < c.read_pos && c.buffer[start] <= 32) ++start;
-    check(start < c.read_pos && c.read_pos - start <= static_cast<int>(intcon::token_size));
-    check(c.read_pos <= c.end_pos && c.end_pos <= intcon::Console::buffer_size);
-    const std::string_view token(reinterpret_cast<const char*>(c.buffer + start),
-                                 static_cast<std::size_t>(c.read_pos - start));
+    const int read_pos = c.read_pos();
+    const std::string_view held = c.held_line();
+    check(read_pos <= c.end_pos() && c.end_pos() <= intcon::Console::buffer_size);
+    while (start < read_pos && static_cast<std::uint8_t>(held[static_cast<std::size_t>(start)]) <= 32) ++start;
+    check(start < read_pos && read_pos - start <= static_cast<int>(intcon::token_size));
+    const std::string_view token =
+        held.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(read_pos - start));
     for (char ch : token) check(static_cast<std::uint8_t>(ch) > 32);
     std::int32_t expected = 0;
     if (reference_value(token, expected)) {

@@ -4,5 +4,6 @@
 add_fuzz_target(fuzz_read_float
   ${CMAKE_CURRENT_LIST_DIR}/fuzz_read_float.cpp
   ${PROJECT_SOURCE_DIR}/series/input.cpp
+  ${PROJECT_SOURCE_DIR}/series/decimal.cpp
   ${PROJECT_SOURCE_DIR}/series/accuracy.cpp)
 target_link_libraries(fuzz_read_float PRIVATE series_arith platform)

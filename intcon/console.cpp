@@ -8,10 +8,10 @@ namespace intcon {
 
 namespace {
 
-constexpr std::uint8_t bell = 7;
-constexpr std::uint8_t backspace = 8;
-constexpr std::uint8_t line_feed_code = 10;
-constexpr std::uint8_t carriage_return = 13;
+using control::backspace;
+using control::bell;
+using control::carriage_return;
+using control::line_feed;
 
 // The line editor's keys.
 constexpr std::uint8_t ctrl_a = 1;
@@ -73,8 +73,8 @@ void Console::screen_control(std::uint8_t byte) {
       s.cursor_x = 0;
       find_cursor_cell();
       break;
-    case line_feed_code:
-      line_feed();
+    case line_feed:
+      advance_line();
       break;
     default:
       break;
@@ -93,7 +93,7 @@ void Console::act_on_break() {
   screen_write('^');
   screen_write('C');
   screen_write(carriage_return);
-  screen_write(line_feed_code);
+  screen_write(line_feed);
   exit(255);
 }
 
@@ -144,13 +144,13 @@ void Console::echo_erase() {
 }
 
 void Console::read_console_line() {
-  recall_mark_ = read_pos;
+  recall_mark_ = read_pos_;
   if (input_ended_) return;
   int pos = 0;
   // A byte the recall keys may copy back to the editing position.
-  auto recallable = [&] { return pos < recall_mark_ && pos < max_line && buffer[pos] >= 32; };
+  auto recallable = [&] { return pos < recall_mark_ && pos < max_line && buffer_[pos] >= 32; };
   auto recall_one = [&] {
-    screen_write(buffer[pos]);
+    screen_write(buffer_[pos]);
     ++pos;
   };
   for (;;) {
@@ -168,7 +168,7 @@ void Console::read_console_line() {
     const std::uint8_t c = key.code;
     if (c >= 32) {
       if (pos < max_line) {
-        buffer[pos] = c;
+        buffer_[pos] = c;
         screen_write(c);
         ++pos;
         if (recall_mark_ < pos) recall_mark_ = pos;
@@ -202,11 +202,11 @@ void Console::read_console_line() {
     if (c == enter) break;
   }
   screen_write(carriage_return);
-  screen_write(line_feed_code);
-  buffer[pos] = carriage_return;
-  buffer[pos + 1] = line_feed_code;
-  read_pos = 0;
-  end_pos = pos + 2;
+  screen_write(line_feed);
+  buffer_[pos] = carriage_return;
+  buffer_[pos + 1] = line_feed;
+  read_pos_ = 0;
+  end_pos_ = pos + 2;
 }
 
 }  // namespace intcon

@@ -13,12 +13,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/break_flag.hpp"
 #include "platform/pc_console.hpp"
 #include "platform/text_screen.hpp"
 
 namespace intcon {
+
+// The bytes the screen writer gives a rule of their own; CR LF also ends
+// every stored and every written line.
+namespace control {
+inline constexpr std::uint8_t bell = 7;
+inline constexpr std::uint8_t backspace = 8;
+inline constexpr std::uint8_t line_feed = 10;
+inline constexpr std::uint8_t carriage_return = 13;
+}  // namespace control
 
 class Console {
  public:
@@ -72,11 +82,21 @@ class Console {
   // Puts all output on the screen (or stream) and ends the program.
   [[noreturn]] void exit(int status);
 
-  // The input line buffer and its positions, for the reader of whole numbers.
-  // Never cleared: bytes of earlier lines stay behind the end for recall.
-  std::uint8_t buffer[buffer_size] = {};
-  int read_pos = 0;
-  int end_pos = 0;
+  // The input line buffer as the reader of whole numbers takes it: the bytes
+  // of the line typed last that are not consumed yet, one at a time. When
+  // none is left, read_console_line brings the next line.
+  bool has_unread_byte() const { return read_pos_ < end_pos_; }
+  // The byte at the read position; only while has_unread_byte().
+  std::uint8_t next_byte() const { return buffer_[read_pos_]; }
+  void consume_byte() { ++read_pos_; }
+
+  // The read and end positions, and the bytes held up to the end position
+  // (the line typed last with its CR LF), for looking at.
+  int read_pos() const { return read_pos_; }
+  int end_pos() const { return end_pos_; }
+  std::string_view held_line() const {
+    return {reinterpret_cast<const char*>(buffer_), static_cast<std::size_t>(end_pos_)};
+  }
   // True once the keyboard's input has ended (a pipe or file ran out).
   bool input_ended() const { return input_ended_; }
 
@@ -92,8 +112,9 @@ class Console {
 
   // Bell, backspace, LF and CR are the only bytes with a rule of their own.
   static bool is_control(std::uint8_t byte) {
-    constexpr unsigned controls = 1u << 7 | 1u << 8 | 1u << 10 | 1u << 13;
-    return byte <= 13 && ((controls >> byte) & 1u) != 0;
+    using namespace control;
+    constexpr unsigned controls = 1u << bell | 1u << backspace | 1u << line_feed | 1u << carriage_return;
+    return byte <= carriage_return && ((controls >> byte) & 1u) != 0;
   }
   // Shows a character at the cursor; from the last column on to the next line.
   void put_cell(std::uint8_t byte) {
@@ -104,10 +125,11 @@ class Console {
       ++screen_->cursor_x;
     } else {
       screen_->cursor_x = 0;
-      line_feed();
+      advance_line();
     }
   }
-  void line_feed() {
+  // The cursor one line down; on the bottom line the screen scrolls up instead.
+  void advance_line() {
     platform::TextScreen& s = *screen_;
     if (s.cursor_y + 1 < platform::TextScreen::lines)
       ++s.cursor_y;
@@ -150,6 +172,11 @@ class Console {
   platform::Cell* line_end_ = nullptr;
   std::uint8_t pending_second_ = 0;
   bool input_ended_ = false;
+  // The input line buffer. Never cleared: bytes of earlier lines stay behind
+  // the end for recall.
+  std::uint8_t buffer_[buffer_size] = {};
+  int read_pos_ = 0;
+  int end_pos_ = 0;
   int recall_mark_ = 0;
   std::array<StreamByte, stream_capacity> stream_buffer_;
   StreamByte* stream_next_ = stream_buffer_.data();

@@ -3,14 +3,16 @@
 // and the run-time error message.
 #include "intcon/io.hpp"
 
+#include <charconv>
+
 namespace intcon {
 
 namespace {
 
 // A byte of code 26 marks the end of input; it is never consumed.
 constexpr std::uint8_t end_of_file = 26;
-constexpr std::uint8_t carriage_return = 13;
-constexpr std::uint8_t line_feed = 10;
+using control::carriage_return;
+using control::line_feed;
 
 // Bytes up to the blank separate tokens; 26 is the end of input instead.
 bool is_separator(std::uint8_t b) { return b <= 32 && b != end_of_file; }
@@ -73,10 +75,10 @@ std::string location_text(const SourceLocation& where) {
 Io::Io(platform::PcConsole& pc) : console_(pc) {}
 
 bool Io::have_input() {
-  if (console_.read_pos < console_.end_pos) return true;
+  if (console_.has_unread_byte()) return true;
   if (console_.input_ended()) return false;
   console_.read_console_line();
-  return console_.read_pos < console_.end_pos;
+  return console_.has_unread_byte();
 }
 
 std::int32_t Io::read_number() {
@@ -85,17 +87,18 @@ std::int32_t Io::read_number() {
   // Separators, across as many lines as it takes.
   for (;;) {
     if (!have_input()) return 0;
-    const std::uint8_t b = c.buffer[c.read_pos];
+    const std::uint8_t b = c.next_byte();
     if (b == end_of_file) return 0;
     if (!is_separator(b)) break;
-    ++c.read_pos;
+    c.consume_byte();
   }
   // The token; the separator behind it stays in the buffer. Every stored line
   // ends in CR LF, so the token never runs past the end position.
   char token[token_size];
   std::size_t length = 0;
-  while (length < token_size && c.read_pos < c.end_pos && c.buffer[c.read_pos] > 32) {
-    token[length++] = static_cast<char>(c.buffer[c.read_pos++]);
+  while (length < token_size && c.has_unread_byte() && c.next_byte() > 32) {
+    token[length++] = static_cast<char>(c.next_byte());
+    c.consume_byte();
   }
   std::int32_t value = 0;
   if (!convert_number(std::string_view(token, length), value)) {
@@ -119,11 +122,11 @@ void Io::end_input_line() {
   Console& c = console_;
   for (;;) {
     if (!have_input()) return;
-    const std::uint8_t b = c.buffer[c.read_pos];
+    const std::uint8_t b = c.next_byte();
     if (b == end_of_file) return;
-    ++c.read_pos;
+    c.consume_byte();
     if (b == carriage_return) {
-      if (c.read_pos < c.end_pos && c.buffer[c.read_pos] == line_feed) ++c.read_pos;
+      if (c.has_unread_byte() && c.next_byte() == line_feed) c.consume_byte();
       return;
     }
   }
@@ -141,19 +144,9 @@ void Io::write_text(std::string_view text, std::int16_t width) {
 
 void Io::write_number(std::int32_t value, std::int16_t width) {
   if (io_error_ != 0) return;
-  // Digits from the magnitude in 32 unsigned bits, so -2147483648 comes out whole.
-  std::uint32_t magnitude =
-      value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  char digits[11];
-  std::size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10u);
-    magnitude /= 10u;
-  } while (magnitude != 0);
-  const std::size_t length = n + (value < 0 ? 1u : 0u);
-  write_blanks(static_cast<long>(width) - static_cast<long>(length));
-  if (value < 0) console_.screen_write('-');
-  while (n > 0) console_.screen_write(static_cast<std::uint8_t>(digits[--n]));
+  char text[11];  // the longest is -2147483648
+  const char* const end = std::to_chars(text, text + sizeof text, value).ptr;
+  write_text(std::string_view(text, static_cast<std::size_t>(end - text)), width);
 }
 
 void Io::end_output_line() {

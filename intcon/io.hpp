@@ -75,7 +75,8 @@ class Io {
   std::uint16_t take_io_error();
   [[noreturn]] void end_program(int status);
 
-  // Part of the console layer that the programs call directly.
+  // The screen clear and the key wait of the console layer, which the
+  // programs call directly.
   void clear_screen();
   std::uint8_t wait_key();
 

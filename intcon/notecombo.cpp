@@ -10,6 +10,11 @@ namespace intcon {
 
 namespace {
 
+// A key is awaited each time licznik, which starts at 1, reaches a multiple of
+// this: after the 11th mix and every 12 more, when two lines a mix have just
+// filled the 25-line screen.
+constexpr std::uint16_t pause_every = 12;
+
 // The table's three kinds of line, all on one column plan: with numbers that
 // fit their fields, bars in columns 4, 9 and 14, 18 characters in all.
 void write_header(Io& io, std::int16_t kwota) {
@@ -101,7 +106,7 @@ void notecombo(platform::PcConsole& console) {
         io.check_io();
 
         ++licznik;
-        if (licznik % 12 == 0) io.wait_key();
+        if (licznik % pause_every == 0) io.wait_key();
       }
     }
   }

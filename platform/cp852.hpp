@@ -1,6 +1,6 @@
 // Code page 852 (Central European), the character set of the screen model's
 // bytes and of the keys the console delivers: Polish letters are one byte each.
-// The table comes from iconv at build time (see cp852_gen.cpp).
+// The table comes from iconv at build time (see cp852_table.cmake).
 #pragma once
 
 #include <cstdint>

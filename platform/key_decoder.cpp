@@ -156,6 +156,8 @@ void add(KeyDecoder::Step& out, Key key) {
 }
 
 constexpr std::uint8_t esc_byte = 0x1B;
+constexpr std::uint8_t bel_byte = 0x07;
+constexpr int mouse_report_bytes = 3;  // button, column, line
 constexpr int param_limit = 9999;  // larger numbers name no key; the cap keeps the sum in range
 
 }  // namespace
@@ -171,6 +173,9 @@ KeyDecoder::Step KeyDecoder::feed(std::uint8_t byte) {
     case State::csi: consumed = csi(byte, out); break;
     case State::ss3: consumed = ss3(byte, out); break;
     case State::linux_fkey: consumed = linux_fkey(byte, out); break;
+    case State::mouse: consumed = mouse(out); break;
+    case State::control_string: consumed = control_string(byte, out); break;
+    case State::string_esc: consumed = string_esc(byte, out); break;
     case State::utf8: consumed = utf8(byte, out); break;
   }
   if (!consumed) {
@@ -196,7 +201,15 @@ KeyDecoder::Step KeyDecoder::timeout() {
       else
         out.ignored = true;
       break;
-    case State::linux_fkey: out.ignored = true; break;
+    case State::control_string:
+      if (fresh_)
+        add(out, extended_key(alt_code(introducer_)));  // Esc ] typed quickly: Alt-]
+      else
+        out.ignored = true;
+      break;
+    case State::linux_fkey:
+    case State::mouse:
+    case State::string_esc: out.ignored = true; break;
     case State::ground:
     case State::utf8: return out;               // nothing waits for time here
   }
@@ -205,8 +218,7 @@ KeyDecoder::Step KeyDecoder::timeout() {
 }
 
 bool KeyDecoder::mid_sequence() const {
-  return state_ == State::esc || state_ == State::csi || state_ == State::ss3 ||
-         state_ == State::linux_fkey;
+  return state_ != State::ground && state_ != State::utf8;
 }
 
 void KeyDecoder::start_sequence(State state) {
@@ -220,8 +232,8 @@ void KeyDecoder::start_sequence(State state) {
 void KeyDecoder::ground(std::uint8_t byte, Step& out) {
   if (byte == esc_byte) {
     state_ = State::esc;
-  } else if (byte == '\r' || byte == '\n') {
-    add(out, char_key(13));
+  } else if (byte == '\r') {
+    add(out, char_key(13));  // Ctrl-J (LF) is no Enter: it stays 10, as on the PC
   } else if (byte == 0x7F || byte == 0x08) {
     add(out, char_key(8));
   } else if (byte == 0) {
@@ -255,6 +267,12 @@ bool KeyDecoder::esc(std::uint8_t byte, Step& out) {
     start_sequence(State::csi);
   } else if (byte == 'O') {
     start_sequence(State::ss3);
+  } else if (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_') {
+    // OSC, DCS, SOS, PM, APC: a string up to BEL or ST.
+    state_ = State::control_string;
+    introducer_ = byte;
+    fresh_ = true;
+    string_length_ = 0;
   } else if (byte == esc_byte) {
     // The first Esc was a key of its own (or rxvt's Alt prefix before a
     // sequence); the second starts over.
@@ -262,7 +280,7 @@ bool KeyDecoder::esc(std::uint8_t byte, Step& out) {
   } else if (byte == 0x7F || byte == 0x08) {
     add(out, extended_key(alt_backspace));
     state_ = State::ground;
-  } else if (byte == '\r' || byte == '\n') {
+  } else if (byte == '\r') {
     add(out, extended_key(alt_enter));
     state_ = State::ground;
   } else if (byte == '\t') {
@@ -300,6 +318,10 @@ bool KeyDecoder::csi(std::uint8_t byte, Step& out) {
     unknown_ = true;  // sub-parameters or a private marker: mouse reports and the like
   } else if (byte == '[' && was_fresh) {
     state_ = State::linux_fkey;
+  } else if (byte == 'M' && was_fresh) {
+    // The old mouse report: three bytes of any value follow.
+    state_ = State::mouse;
+    mouse_left_ = mouse_report_bytes;
   } else if (byte == '$' && !unknown_ && param_count_ > 0) {
     finish_csi(byte, out);  // rxvt's Shift form, ESC [ n $
   } else if (byte >= 0x20 && byte <= 0x2F) {
@@ -422,6 +444,49 @@ bool KeyDecoder::linux_fkey(std::uint8_t byte, Step& out) {
     return true;
   }
   return false;
+}
+
+bool KeyDecoder::mouse(Step& out) {
+  if (--mouse_left_ == 0) {
+    state_ = State::ground;
+    out.ignored = true;
+  }
+  return true;
+}
+
+bool KeyDecoder::control_string(std::uint8_t byte, Step& out) {
+  fresh_ = false;
+  if (byte == bel_byte) {
+    state_ = State::ground;
+    out.ignored = true;
+    return true;
+  }
+  if (byte == esc_byte) {
+    state_ = State::string_esc;  // ST, or the next sequence cutting the string short
+    return true;
+  }
+  if (string_length_ == max_string_length) {
+    out.ignored = true;  // its end was lost: give it up, the byte is input again
+    return false;
+  }
+  ++string_length_;
+  return true;
+}
+
+bool KeyDecoder::string_esc(std::uint8_t byte, Step& out) {
+  out.ignored = true;  // the string ends here either way
+  if (byte == '\\') {
+    state_ = State::ground;
+    return true;
+  }
+  // The Esc began a sequence of its own; it is never an Esc key.
+  if (byte == esc_byte) {
+    state_ = State::esc;
+    return true;
+  }
+  if (byte < 0x20 || byte >= 0x7F) return false;
+  state_ = State::esc;
+  return esc(byte, out);
 }
 
 bool KeyDecoder::utf8(std::uint8_t byte, Step& out) {

@@ -2,8 +2,9 @@
 // PC's keys. A pure state machine: bytes and "no byte came in time" go in,
 // keys come out; reading the terminal and keeping time are the caller's.
 //
-// - ASCII characters are themselves; Enter (CR or LF) is 13; the terminal's
-//   erase key (DEL or BS) is Backspace, 8; NUL (Ctrl-@) is the PC's 0, 3.
+// - ASCII characters are themselves; Enter (CR) is 13, while Ctrl-J (LF)
+//   stays 10, as on the PC; the terminal's erase key (DEL or BS) is
+//   Backspace, 8; NUL (Ctrl-@) is the PC's 0, 3.
 // - A UTF-8 character that code page 852 holds is that one byte; any other
 //   character is dropped.
 // - Esc starts an escape sequence. Alone it is the key 27, which the caller
@@ -12,8 +13,15 @@
 //   cursor keys, Home, End, Insert, Delete, Page Up/Down and F1-F12, with their
 //   Shift/Alt/Ctrl modifiers, and Alt with a key (Esc then the key), are keys
 //   without a character code: code 0 and the PC's scan code as second code.
+//   Alt with a key that also opens a sequence ([ O ] P X ^ _) is told by
+//   the timeout, as a lone Esc is.
 // - Any other escape sequence is consumed whole and dropped, never delivered
-//   as characters.
+//   as characters: unknown CSI and SS3 sequences, the old mouse report
+//   ESC [ M and its three bytes, and the control strings OSC, DCS, SOS, PM
+//   and APC (ESC ] P X ^ _) up to BEL or ST (ESC \). Such strings and
+//   reports are meant for another program (a reply to its query, mouse mode
+//   left on by one that crashed); a string longer than max_string_length
+//   has lost its end and is given up.
 #pragma once
 
 #include <cstdint>
@@ -47,11 +55,16 @@ class KeyDecoder {
   // That short time: a lone Esc is one with no further byte within it.
   static constexpr int esc_timeout_ms = 50;
 
+  // The longest control string consumed; the byte after it is input again.
+  static constexpr int max_string_length = 4096;
+
   // Forgets any partial sequence or character.
   void reset() { *this = KeyDecoder(); }
 
  private:
-  enum class State : std::uint8_t { ground, esc, csi, ss3, linux_fkey, utf8 };
+  enum class State : std::uint8_t {
+    ground, esc, csi, ss3, linux_fkey, mouse, control_string, string_esc, utf8
+  };
   static constexpr int max_params = 3;
 
   void ground(std::uint8_t byte, Step& out);
@@ -59,6 +72,9 @@ class KeyDecoder {
   bool csi(std::uint8_t byte, Step& out);
   bool ss3(std::uint8_t byte, Step& out);
   bool linux_fkey(std::uint8_t byte, Step& out);
+  bool mouse(Step& out);
+  bool control_string(std::uint8_t byte, Step& out);
+  bool string_esc(std::uint8_t byte, Step& out);
   bool utf8(std::uint8_t byte, Step& out);
   void finish_csi(std::uint8_t final_byte, Step& out);
   void start_sequence(State state);
@@ -69,6 +85,9 @@ class KeyDecoder {
   bool unknown_ = false;   // a byte no key sequence has (private marker, intermediate, too many parameters)
   int param_count_ = 0;    // parameters started, including the current one
   int params_[max_params] = {};
+  int mouse_left_ = 0;           // bytes of an old mouse report still to come
+  std::uint8_t introducer_ = 0;  // the byte after Esc that opened a control string
+  int string_length_ = 0;
   // UTF-8 character in progress.
   char32_t code_point_ = 0;
   char32_t lowest_ = 0;    // the smallest code point this length may encode (no overlong forms)

@@ -4,11 +4,13 @@
 // anything else, a byte stream written as it is handed over. Keyboard: on a terminal, raw
 // mode with the interrupt key as the break key and decoded keys; on anything
 // else, each byte a key. Every way out restores the terminal.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -18,9 +20,13 @@
 #include <string>
 
 #include "platform/break_flag.hpp"
+#include "platform/codeset.hpp"
+#include "platform/cp852.hpp"
 #include "platform/key_decoder.hpp"
+#include "platform/key_reader.hpp"
 #include "platform/posix.hpp"
 #include "platform/terminal.hpp"
+#include "platform/terminal_type.hpp"
 #include "platform/terminal_view.hpp"
 
 namespace platform {
@@ -37,24 +43,76 @@ TerminalSize terminal_size(int fd) {
   return {80, 24};
 }
 
+// A descriptor for writing on the terminal of standard input, or -1.
+int open_input_terminal() {
+  const char* name = ttyname(0);
+  return name ? ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+}
+
+// Piped text in a UTF-8 locale: characters become their code page bytes;
+// bytes below 128 stay as they are; a character the code page lacks, and
+// bytes that are no UTF-8, are dropped, as the terminal's keys are.
+class PipedUtf8 {
+ public:
+  // The byte for the next key, or -1 when none is complete.
+  int feed(std::uint8_t byte) {
+    if (left_ > 0) {
+      if ((byte & 0xC0) == 0x80) {
+        code_ = code_ << 6 | (byte & 0x3Fu);
+        if (--left_ > 0) return -1;
+        const bool valid = code_ >= lowest_ && code_ <= 0x10FFFF && !(code_ >= 0xD800 && code_ <= 0xDFFF);
+        return valid ? cp852::from_unicode(code_) : -1;
+      }
+      left_ = 0;  // cut short: the partial character is dropped, this byte starts afresh
+    }
+    if (byte < 0x80) return byte;
+    if (byte < 0xC2 || byte > 0xF4) return -1;
+    left_ = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
+    code_ = byte & (byte < 0xE0 ? 0x1Fu : byte < 0xF0 ? 0x0Fu : 0x07u);
+    lowest_ = byte < 0xE0 ? 0x80 : byte < 0xF0 ? 0x800 : 0x10000;
+    return -1;
+  }
+
+ private:
+  char32_t code_ = 0;
+  char32_t lowest_ = 0;
+  int left_ = 0;
+};
+
 class PosixPcConsole;
 PosixPcConsole* live_console = nullptr;  // for the atexit hook
 void finish_at_exit();
 
 class PosixPcConsole final : public PcConsole {
  public:
-  PosixPcConsole() {
+  explicit PosixPcConsole(std::string_view program) : program_(program) {
+    // Started with standard output closed: what the program writes is lost,
+    // and the end says so.
+    if (fcntl(1, F_GETFD) == -1 && errno == EBADF) output_error_ = EBADF;
+    sigpipe_ignored_at_start_ = sigpipe_ignored();
     terminal::open_standard_descriptors();
     input_terminal_ = isatty(0) == 1;
-    output_terminal_ = isatty(1) == 1;
+    // A terminal that cannot move its cursor takes the byte stream, as a pipe does.
+    const bool can_paint = term_can_paint(std::getenv("TERM"));
+    const bool stdout_tty = isatty(1) == 1;
+    output_terminal_ = stdout_tty && can_paint;
     break_flag = 0;
     terminal::install_exit_handlers(/*interrupt_ends=*/false);
     terminal::install_break_handler();
-    if (output_terminal_) {
-      view_.emplace(charset_from_environment());
-      size_ = terminal_size(1);
-      terminal::set_leave_sequence(1, TerminalView::reset_sequence());
+    // Standard output redirected, the keyboard a terminal: the screen is
+    // shown there all the same, and the byte stream, which the screen writer
+    // then logs, goes to the redirected output unchanged.
+    if (output_terminal_)
+      screen_fd_ = 1;
+    else if (input_terminal_ && !stdout_tty && can_paint)
+      screen_fd_ = open_input_terminal();
+    utf8_stream_ = locale_is_utf8();
+    if (screen_fd_ >= 0) {
+      view_.emplace(charset_);
+      size_ = terminal_size(screen_fd_);
+      terminal::set_leave_sequence(screen_fd_, TerminalView::reset_sequence());
       pace_interval_ = statements_per_clock_look;
+      if (!output_terminal_) byte_log = &stream_copy_;
     } else {
       pace_interval_ = ~0u;  // nothing to pace: there is no view
     }
@@ -71,7 +129,7 @@ class PosixPcConsole final : public PcConsole {
   // them over only when full, before a key read and at the end, so each goes
   // straight out instead of being copied into a second buffer.
   void stream_write(const std::uint8_t* bytes, std::size_t count) override {
-    write_out(reinterpret_cast<const char*>(bytes), count);
+    write_stream(reinterpret_cast<const char*>(bytes), count);
   }
 
   void bell() override {
@@ -80,13 +138,14 @@ class PosixPcConsole final : public PcConsole {
 
   void present() override {
     if (!view_) return;
+    drain_stream_copy();
     if (terminal::take_repaint_request()) {
-      size_ = terminal_size(1);
+      size_ = terminal_size(screen_fd_);
       view_->invalidate();
     }
     frame_.clear();
     view_->draw(model_, size_, frame_);
-    write_out(frame_.data(), frame_.size());
+    write_screen(frame_.data(), frame_.size());
     last_frame_ = terminal::coarse_now();
   }
 
@@ -123,7 +182,14 @@ class PosixPcConsole final : public PcConsole {
   // ---- End ----
 
   [[noreturn]] void exit(int status) override {
+    ending_ = true;
     finish();
+    if (output_error_ != 0) {
+      // Checked once more at the end, as every tool does: output that was
+      // lost is never a success.
+      report(program_ + ": write error: " + std::strerror(output_error_));
+      if (status == 0) status = 1;
+    }
     std::exit(status);
   }
 
@@ -136,7 +202,7 @@ class PosixPcConsole final : public PcConsole {
       present();
       frame_.clear();
       view_->leave(model_, frame_);
-      write_out(frame_.data(), frame_.size());
+      write_screen(frame_.data(), frame_.size());
     }
     terminal::restore();
   }
@@ -144,53 +210,134 @@ class PosixPcConsole final : public PcConsole {
  protected:
   void pace() override {
     if (!view_) return;
+    if (stream_copy_.size() >= stream_copy_limit) drain_stream_copy();
     auto now = terminal::coarse_now();
     if (now - last_frame_ >= frame_interval) present();
   }
 
  private:
   void write_out(const char* bytes, std::size_t count) {
-    if (count == 0 || output_broken_) return;
+    if (count == 0 || output_error_ != 0) return;
     if (terminal::write_all(1, bytes, count)) return;
     // The reader of a pipe has gone: nobody will ever see the rest, so end as
     // a member of a pipeline does, instead of drawing into nothing.
-    if (errno == EPIPE) terminal::restore_and_die(SIGPIPE);
-    output_broken_ = true;  // any other failure: later output is dropped
+    if (errno == EPIPE && !sigpipe_ignored_at_start_) terminal::restore_and_die(SIGPIPE);
+    output_error_ = errno;  // later output is dropped, the end reports it
+    // Started with SIGPIPE ignored, the program ends here with the write
+    // error instead of by the signal.
+    if (output_error_ == EPIPE && !ending_) exit(1);
   }
 
-  // Blocks until input, a signal or (mid-sequence) the Esc timeout, and turns
+  // A frame of the view: standard output's when that is the terminal, else
+  // only a view for the user, whose failure is not the output's.
+  void write_screen(const char* bytes, std::size_t count) {
+    if (screen_fd_ == 1) {
+      write_out(bytes, count);
+    } else if (count > 0) {
+      static_cast<void>(terminal::write_all(screen_fd_, bytes, count));
+    }
+  }
+
+  // The byte stream. In a UTF-8 locale its text is UTF-8: a code page byte
+  // goes out as its character, everything below 128 as it is.
+  void write_stream(const char* bytes, std::size_t count) {
+    const char* end = bytes + count;
+    if (!utf8_stream_ || std::none_of(bytes, end, [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+      write_out(bytes, count);
+      return;
+    }
+    encoded_.clear();
+    for (const char* p = bytes; p != end; ++p) {
+      const auto b = static_cast<std::uint8_t>(*p);
+      if (b < 0x80) {
+        encoded_ += *p;
+      } else {
+        const char32_t c = cp852::to_unicode(b);  // all of them in the BMP
+        if (c < 0x800) {
+          encoded_ += static_cast<char>(0xC0 | (c >> 6));
+        } else {
+          encoded_ += static_cast<char>(0xE0 | (c >> 12));
+          encoded_ += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        }
+        encoded_ += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    write_out(encoded_.data(), encoded_.size());
+  }
+
+  void drain_stream_copy() {
+    if (stream_copy_.empty()) return;
+    write_stream(stream_copy_.data(), stream_copy_.size());
+    stream_copy_.clear();
+  }
+
+  // One line on standard error, on a line of its own on the terminal.
+  void report(const std::string& line) {
+    std::string text;
+    if (screen_mid_line() && isatty(2) == 1) text += '\n';
+    text += line;
+    text += '\n';
+    static_cast<void>(terminal::write_all(2, text.data(), text.size()));
+  }
+
+  // Where the view left the cursor for the shell: after the model's cursor,
+  // or at the start of the line below any content under it.
+  bool screen_mid_line() const {
+    if (!view_ || model_.cursor_x == 0) return false;
+    for (int y = model_.cursor_y + 1; y < TextScreen::lines; ++y) {
+      const Cell* l = model_.line(y);
+      if (std::any_of(l, l + TextScreen::columns, [](const Cell& c) { return c.ch != ' '; })) return false;
+    }
+    return true;
+  }
+
+  // A read error is no end of input: it is named, and the program ends.
+  [[noreturn]] void fail_reading(int error) {
+    finish();
+    report(program_ + ": cannot read standard input: " + std::strerror(error));
+    std::exit(1);
+  }
+
+  // Blocks until a key press, a signal or the end of the input, and turns
   // whatever came into keys.
   void wait_for_input() {
-    if (!input_terminal_ && pipe_pos_ < pipe_len_) {
+    if (!input_terminal_) {
+      wait_for_piped_input();
+      return;
+    }
+    KeyDecoder::Step step;
+    switch (read_key_press(0, terminal::wake_fd(), decoder_, step, &charset_)) {
+      case KeyWait::key: take(step); break;
+      case KeyWait::signal: terminal::drain_wake(); break;  // the caller looks at the break flag and repaints
+      case KeyWait::ended: ended_ = true; break;
+    }
+  }
+
+  // Not a terminal: the pipe or file is read in large pieces, but a key at a
+  // time is taken from them.
+  void wait_for_piped_input() {
+    if (pipe_pos_ < pipe_len_) {
       take_piped_bytes();
       return;
     }
     struct pollfd p[2] = {{0, POLLIN, 0}, {terminal::wake_fd(), POLLIN, 0}};
-    int ready = ::poll(p, p[1].fd >= 0 ? 2 : 1, decoder_.mid_sequence() ? KeyDecoder::esc_timeout_ms : -1);
+    int ready = ::poll(p, p[1].fd >= 0 ? 2 : 1, -1);
     if (ready < 0) {
       if (errno != EINTR && errno != EAGAIN) ended_ = true;
-      return;  // a signal: the caller looks at the break flag and repaints
+      return;  // a signal: the caller looks at the break flag
     }
     if (p[1].fd >= 0 && (p[1].revents & POLLIN)) terminal::drain_wake();
-    if (ready == 0) {
-      take(decoder_.timeout());
-      return;
-    }
-    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
-    char buffer[256];
-    ssize_t n = ::read(0, input_terminal_ ? buffer : pipe_bytes_, input_terminal_ ? sizeof buffer : sizeof pipe_bytes_);
+    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) return;
+    ssize_t n = ::read(0, pipe_bytes_, sizeof pipe_bytes_);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    if (n <= 0) {
+    if (n < 0) fail_reading(errno);
+    if (n == 0) {
       ended_ = true;
       return;
     }
-    if (input_terminal_) {
-      for (ssize_t i = 0; i < n; ++i) take(decoder_.feed(static_cast<std::uint8_t>(buffer[i])));
-    } else {
-      pipe_pos_ = 0;
-      pipe_len_ = static_cast<std::size_t>(n);
-      take_piped_bytes();
-    }
+    pipe_pos_ = 0;
+    pipe_len_ = static_cast<std::size_t>(n);
+    take_piped_bytes();
   }
 
   void take(const KeyDecoder::Step& step) {
@@ -198,22 +345,35 @@ class PosixPcConsole final : public PcConsole {
   }
 
   // Not a terminal: each byte is a key, LF is Enter and CR is dropped (so
-  // files with CR LF line ends read the same). One key at a time, so that a
-  // break discards what is still buffered.
+  // files with CR LF line ends read the same); in a UTF-8 locale a character
+  // is the key of its code page byte. One key at a time, so that a break
+  // discards what is still buffered.
   void take_piped_bytes() {
     while (pipe_pos_ < pipe_len_ && keys_.empty()) {
-      std::uint8_t byte = static_cast<std::uint8_t>(pipe_bytes_[pipe_pos_++]);
+      int byte = static_cast<std::uint8_t>(pipe_bytes_[pipe_pos_++]);
+      if (utf8_stream_ && (byte = utf8_.feed(static_cast<std::uint8_t>(byte))) < 0) continue;
       if (byte == '\r') continue;
-      keys_.push_back(char_key(byte == '\n' ? 13 : byte));
+      keys_.push_back(char_key(byte == '\n' ? 13 : static_cast<std::uint8_t>(byte)));
     }
   }
 
+  std::string program_;
   bool input_terminal_ = false;
   bool output_terminal_ = false;
   bool ended_ = false;
   bool finished_ = false;
-  bool output_broken_ = false;  // a write failed: later output is dropped, never reported
+  int output_error_ = 0;  // of the first write to standard output that failed
+  bool sigpipe_ignored_at_start_ = false;
+  bool ending_ = false;
+  int screen_fd_ = -1;    // where the view is shown: standard output or the keyboard's terminal
+  bool utf8_stream_ = false;
+  std::string stream_copy_;  // the byte stream, logged by the screen writer while the view shows the screen
+  static constexpr std::size_t stream_copy_limit = 16384;
+  std::string encoded_;
+  PipedUtf8 utf8_;
 
+  // The terminal's codeset: what the view shows and what typed bytes mean.
+  TerminalCharset charset_ = TerminalCharset::from_environment();
   TextScreen model_;
   std::optional<TerminalView> view_;
   TerminalSize size_;
@@ -232,6 +392,8 @@ void finish_at_exit() {
 
 }  // namespace
 
-std::unique_ptr<PcConsole> open_posix_pc_console() { return std::make_unique<PosixPcConsole>(); }
+std::unique_ptr<PcConsole> open_posix_pc_console(std::string_view program) {
+  return std::make_unique<PosixPcConsole>(program);
+}
 
 }  // namespace platform

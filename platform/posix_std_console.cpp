@@ -7,13 +7,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/key_decoder.hpp"
+#include "platform/key_reader.hpp"
 #include "platform/posix.hpp"
 #include "platform/terminal.hpp"
+#include "platform/terminal_type.hpp"
 
 namespace platform {
 
@@ -26,23 +29,47 @@ struct OutputBuffer {
   static constexpr std::size_t size = 512;
   char bytes[size];
   std::size_t used = 0;
-  bool broken = false;  // a write failed: later output is dropped, never reported
+  int error = 0;  // of the first write that failed: later output is dropped, the end reports it
 
   void flush() {
-    if (used > 0 && !broken) broken = !terminal::write_all(1, bytes, used);
+    if (used > 0 && error == 0) write_out(bytes, used);
     used = 0;
   }
+
+  void write_out(const char* text, std::size_t count) {
+    if (error != 0 || terminal::write_all(1, text, count)) return;
+    // The reader of a pipe has gone: nobody will ever read the rest, so end
+    // as a member of a pipeline does (the console ends at once when the
+    // signal was ignored from the start).
+    if (errno == EPIPE && !sigpipe_ignored_at_start) terminal::restore_and_die(SIGPIPE);
+    error = errno;
+  }
+
+  bool sigpipe_ignored_at_start = false;
 };
 OutputBuffer output_buffer;
 
 void flush_at_exit() { output_buffer.flush(); }
 
+// A descriptor for writing on the terminal of standard input, or -1.
+int open_input_terminal() {
+  const char* name = ttyname(0);
+  return name ? ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+}
+
 class PosixStdConsole final : public StdConsole {
  public:
-  PosixStdConsole() {
+  explicit PosixStdConsole(std::string_view program) : program_(program) {
+    // Started with standard output closed: what the program writes is lost,
+    // and the end says so.
+    if (fcntl(1, F_GETFD) == -1 && errno == EBADF) output_buffer.error = EBADF;
+    output_buffer.sigpipe_ignored_at_start = sigpipe_ignored();
     terminal::open_standard_descriptors();
     input_terminal_ = isatty(0) == 1;
     output_terminal_ = isatty(1) == 1;
+    // Standard output redirected, the keyboard a terminal: the user still sees
+    // the dialogue there, while the redirected output gets its bytes as ever.
+    if (!output_terminal_ && input_terminal_) screen_fd_ = open_input_terminal();
     terminal::install_exit_handlers(/*interrupt_ends=*/true);
     std::atexit(flush_at_exit);  // runs before the terminal is restored
   }
@@ -50,42 +77,58 @@ class PosixStdConsole final : public StdConsole {
   bool input_is_terminal() override { return input_terminal_; }
 
   std::size_t read_input(char* buffer, std::size_t size) override {
-    output_buffer.flush();
+    flush_output();
     if (size == 0) return 0;
     while (true) {
       ssize_t n = ::read(0, buffer, size);
+      if (n > 0 && input_terminal_) {
+        // The terminal echoed the line; unless it was cut off (Ctrl-D in
+        // mid-line), its Enter put the cursor at the start of the next.
+        mid_line_ = buffer[n - 1] != '\n';
+      }
       if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) return 0;  // an input error ends the input
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN && wait_readable()) continue;
+      fail_reading(errno);
     }
   }
 
   void write_output(std::string_view text) override {
+    if (text.empty()) return;
     if (output_terminal_) {
-      if (!output_buffer.broken) output_buffer.broken = !terminal::write_all(1, text.data(), text.size());
+      output_buffer.write_out(text.data(), text.size());
+      end_if_reader_gone();
+      mid_line_ = text.back() != '\n';
       return;
+    }
+    if (screen_fd_ >= 0) {
+      // Only a view for the user: a failure here is not the output's.
+      static_cast<void>(terminal::write_all(screen_fd_, text.data(), text.size()));
+      mid_line_ = text.back() != '\n';
     }
     while (!text.empty()) {
       std::size_t n = std::min(text.size(), OutputBuffer::size - output_buffer.used);
       std::memcpy(output_buffer.bytes + output_buffer.used, text.data(), n);
       output_buffer.used += n;
       text.remove_prefix(n);
-      if (output_buffer.used == OutputBuffer::size) output_buffer.flush();
+      if (output_buffer.used == OutputBuffer::size) flush_output();
     }
   }
 
   void clear_screen() override {
+    if (!term_can_paint(std::getenv("TERM"))) return;  // it would show the sequence as garbage
     // The terminal itself, not standard output, which may be redirected.
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;  // no controlling terminal: nothing to clear
     // Home, then erase the whole display, every row it has, in the colours
     // currently set.
     static constexpr char clear[] = "\x1b[H\x1b[2J";
-    terminal::write_all(fd, clear, sizeof clear - 1);
+    if (terminal::write_all(fd, clear, sizeof clear - 1)) mid_line_ = false;
     ::close(fd);
   }
 
   KeyRead wait_key(Key& key) override {
-    output_buffer.flush();
+    flush_output();
     if (!input_terminal_) return read_one_byte(key);
     if (!terminal::enter_raw(0, terminal::Signals::off)) return read_one_byte(key);
     KeyRead result = read_decoded_key(key);
@@ -95,20 +138,41 @@ class PosixStdConsole final : public StdConsole {
 
   void report_error(std::string_view line) override {
     output_buffer.flush();
-    std::string text(line);
+    std::string text;
+    // Not glued to a prompt the cursor stands after on the terminal.
+    if (mid_line_ && isatty(2) == 1) text += '\n';
+    text += line;
     text += '\n';
-    terminal::write_all(2, text.data(), text.size());
+    static_cast<void>(terminal::write_all(2, text.data(), text.size()));
+    mid_line_ = false;
   }
 
   [[noreturn]] void exit(int status) override {
     output_buffer.flush();
     terminal::restore();
+    if (output_buffer.error != 0) {
+      // Checked once more at the end, as every tool does: output that was
+      // lost is never a success.
+      report_error(program_ + ": write error: " + std::strerror(output_buffer.error));
+      if (status == 0) status = 1;
+    }
     std::exit(status);
   }
 
  private:
+  void flush_output() {
+    output_buffer.flush();
+    end_if_reader_gone();
+  }
+
+  // Started with SIGPIPE ignored, a reader gone ends the program here, with
+  // the write error, instead of by the signal.
+  void end_if_reader_gone() {
+    if (output_buffer.error == EPIPE) exit(1);
+  }
+
   // Not a terminal: one byte is the key.
-  static KeyRead read_one_byte(Key& key) {
+  KeyRead read_one_byte(Key& key) {
     unsigned char byte;
     while (true) {
       ssize_t n = ::read(0, &byte, 1);
@@ -116,52 +180,51 @@ class PosixStdConsole final : public StdConsole {
         key = char_key(byte);
         return KeyRead::key;
       }
-      if (n == 0 || errno != EINTR) return KeyRead::ended;
+      if (n == 0) return KeyRead::ended;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN && wait_readable()) continue;
+      fail_reading(errno);
     }
   }
 
-  // Raw terminal: bytes one at a time through the decoder until one key is
-  // complete, then the rest of its escape sequence, so none of it is left for
-  // the shell. Later keys typed ahead stay unread.
+  // Standard input was made non-blocking by someone sharing it: wait for it.
+  static bool wait_readable() {
+    struct pollfd p = {0, POLLIN, 0};
+    return ::poll(&p, 1, -1) >= 0 || errno == EINTR;
+  }
+
+  // A read error is no end of input: it is named, and the program ends.
+  [[noreturn]] void fail_reading(int error) {
+    report_error(program_ + ": cannot read standard input: " + std::strerror(error));
+    exit(1);
+  }
+
+  // Raw terminal: the first key press, then the rest of an escape sequence it
+  // may have begun, so none of it is left for the shell. Later keys typed
+  // ahead stay unread.
   static KeyRead read_decoded_key(Key& key) {
     KeyDecoder decoder;
-    bool have_key = false;
-    while (!have_key || decoder.mid_sequence()) {
-      KeyDecoder::Step step;
-      struct pollfd p = {0, POLLIN, 0};
-      int ready = ::poll(&p, 1, decoder.mid_sequence() ? KeyDecoder::esc_timeout_ms : -1);
-      if (ready < 0) {
-        if (errno == EINTR) continue;
-        return KeyRead::ended;
-      }
-      if (ready == 0) {
-        step = decoder.timeout();
-      } else {
-        unsigned char byte;
-        ssize_t n = ::read(0, &byte, 1);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) return have_key ? KeyRead::key : KeyRead::ended;
-        step = decoder.feed(byte);
-      }
-      if (!have_key && step.count > 0) {
-        key = step.keys[0];
-        have_key = true;
-      } else if (!have_key && step.ignored) {
-        // A key this console has no code for (an unknown sequence, a
-        // character outside the code page) is still a key press.
-        key = Key{};
-        have_key = true;
-      }
+    KeyDecoder::Step step;
+    if (read_key_press(0, -1, decoder, step) != KeyWait::key) return KeyRead::ended;
+    // A key press this console has no code for (an unknown sequence, a
+    // character outside the code page) is still a key press.
+    key = step.count > 0 ? step.keys[0] : Key{};
+    while (decoder.mid_sequence() && read_key_press(0, -1, decoder, step) == KeyWait::key) {
     }
     return KeyRead::key;
   }
 
+  std::string program_;
   bool input_terminal_ = false;
   bool output_terminal_ = false;
+  int screen_fd_ = -1;     // the terminal that shows the dialogue when standard output does not
+  bool mid_line_ = false;  // the terminal's cursor stands after text we wrote or it echoed
 };
 
 }  // namespace
 
-std::unique_ptr<StdConsole> open_posix_std_console() { return std::make_unique<PosixStdConsole>(); }
+std::unique_ptr<StdConsole> open_posix_std_console(std::string_view program) {
+  return std::make_unique<PosixStdConsole>(program);
+}
 
 }  // namespace platform

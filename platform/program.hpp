@@ -1,6 +1,7 @@
 // The command line shared by all four programs: --help, --version, and a usage
 // message for anything else. With no arguments the program runs on the real
-// console.
+// console. Each console has an entry of its own, in a library of its own, so
+// a program links only the console it runs on.
 #pragma once
 
 #include "platform/pc_console.hpp"
@@ -13,7 +14,13 @@ struct ProgramInfo {
   const char* help;  // what --help prints after the usage line: a few lines, each ending in '\n'
 };
 
+// Answers --help, --version and wrong arguments; returns the exit status, or
+// -1 when there are no arguments and the program is to run.
+int handle_arguments(int argc, char** argv, const ProgramInfo& info);
+
+// The series programs' entry (library platform_std_console).
 int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)(StdConsole&));
+// The integer programs' entry (library platform_pc_console).
 int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)(PcConsole&));
 
 }  // namespace platform

@@ -1,13 +1,12 @@
 // Painting the screen model on a terminal: differences against a shadow of
 // the terminal's cells, cursor addressing, colours as SGR, code page 852
-// glyphs in UTF-8.
+// glyphs in the terminal's codeset.
 #include "platform/terminal_view.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/cp852.hpp"
 
 namespace platform {
 
@@ -16,10 +15,10 @@ namespace {
 constexpr std::uint8_t default_attr = 0x07;  // light grey on black: the terminal's own colours
 constexpr Cell blank{' ', default_attr};
 
-bool names_utf8(const char* locale) {
-  std::string s(locale);
-  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return s.find("utf-8") != std::string::npos || s.find("utf8") != std::string::npos;
+int digits(int n) {
+  int d = 1;
+  while (n >= 10) n /= 10, ++d;
+  return d;
 }
 
 void append_number(int n, std::string& out) {
@@ -32,37 +31,45 @@ void append_number(int n, std::string& out) {
   while (len > 0) out += digits[--len];
 }
 
-void append_utf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
-
-Charset charset_from_environment() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return names_utf8(value) ? Charset::utf8 : Charset::ascii;
-  }
-  return Charset::ascii;
-}
 
 int TerminalView::first_model_line(const TextScreen& model, TerminalSize size) const {
   if (size.lines >= TextScreen::lines) return 0;
   return std::max(0, model.cursor_y - (size.lines - 1));
+}
+
+// Moving right along the row to a changed cell, over cells the terminal
+// already shows: rewriting them (when they are in the current colours) or a
+// cursor-forward is often shorter than addressing the cell. The shortest wins.
+void TerminalView::move_along(int row, int column, const Cell* shown, std::string& frame) {
+  if (row != row_ || column_ < 0 || column <= column_) {
+    move_to(row, column, frame);
+    return;
+  }
+  const int gap = column - column_;
+  const std::size_t address = 4 + static_cast<std::size_t>(digits(row + 1) + digits(column + 1));
+  const std::size_t forward = gap == 1 ? 3 : 3 + static_cast<std::size_t>(digits(gap));
+  std::size_t rewrite = 0;
+  for (int c = column_; c < column && rewrite <= address; ++c) {
+    const Cell& cell = shown[c];
+    // A control's picture may be drawn wide: such a cell is always addressed.
+    if (cell.attr != attr_ || cell.ch < 0x20 || cell.ch == 0x7F) {
+      rewrite = address + 1;
+      break;
+    }
+    rewrite += charset_.glyph(cell.ch).size();
+  }
+  if (rewrite <= forward && rewrite <= address) {
+    for (int c = column_; c < column; ++c) frame += charset_.glyph(shown[c].ch);
+    column_ = column;
+  } else if (forward < address) {
+    frame += "\x1b[";
+    if (gap > 1) append_number(gap, frame);
+    frame += 'C';
+    column_ = column;
+  } else {
+    move_to(row, column, frame);
+  }
 }
 
 void TerminalView::move_to(int row, int column, std::string& frame) {
@@ -94,14 +101,70 @@ void TerminalView::set_attribute(std::uint8_t attr, std::string& frame) {
 }
 
 void TerminalView::put_glyph(std::uint8_t ch, std::string& frame) {
-  char32_t g = cp852::glyph(ch);
-  if (charset_ == Charset::ascii && (g < 0x20 || g > 0x7E)) g = '?';
-  append_utf8(g, frame);
+  frame += charset_.glyph(ch);
   ++column_;
   // In the last column the terminal holds a pending wrap; and a control's
   // picture may be drawn wide by some terminals. Either way, address the next
   // cell afresh.
   if (column_ >= size_.columns || ch < 0x20 || ch == 0x7F) column_ = -1;
+}
+
+void TerminalView::paint_row(int r, const Cell* want, int columns, std::string& frame) {
+  Cell* shown = shadow_[r];
+  int trailing_blanks = columns;  // from here to the end of the row everything is blank
+  while (trailing_blanks > 0 && want[trailing_blanks - 1] == blank) --trailing_blanks;
+  for (int c = 0; c < columns; ++c) {
+    if (shown[c] == want[c]) continue;
+    move_along(r, c, shown, frame);
+    if (c >= trailing_blanks) {
+      set_attribute(default_attr, frame);
+      frame += "\x1b[K";  // erase to the end of the line
+      std::fill(shown + c, shown + columns, blank);
+      break;
+    }
+    set_attribute(want[c].attr, frame);
+    put_glyph(want[c].ch, frame);
+    shown[c] = want[c];
+  }
+}
+
+// Line feeds on the terminal's last row scroll the whole terminal up, which
+// is what puts the top rows into its scrollback. Below the model's 25 lines a
+// taller terminal is blank, so its scrolling moves nothing else.
+void TerminalView::feed_lines(int n, int rows, std::string& frame) {
+  move_to(size_.lines - 1, 0, frame);
+  set_attribute(default_attr, frame);  // the new rows come in blank, in the terminal's colours
+  frame.append(static_cast<std::size_t>(n), '\n');
+  for (int r = 0; r < rows; ++r)
+    if (r + n < rows)
+      std::copy(std::begin(shadow_[r + n]), std::end(shadow_[r + n]), std::begin(shadow_[r]));
+    else
+      std::fill(std::begin(shadow_[r]), std::end(shadow_[r]), blank);
+}
+
+// The model's lines moved up past the terminal's top row (from line number
+// `from` to `to` at the top): the terminal scrolls as far, each line that
+// leaves it painted first as the model still holds it, so that the
+// scrollback keeps what a console scrolling line by line would have left.
+// Lines that never reached the terminal go there too while the model still
+// holds every one of them; beyond that (bulk output) only what was shown is
+// kept.
+void TerminalView::scroll_terminal(const TextScreen& model, std::uint64_t from, std::uint64_t to, int rows,
+                                   int columns, std::string& frame) {
+  const std::uint64_t shown_leaving = std::min<std::uint64_t>(to - from, static_cast<std::uint64_t>(rows));
+  for (int r = 0; r < static_cast<int>(shown_leaving); ++r)
+    if (const Cell* l = model.numbered_line(from + static_cast<std::uint64_t>(r))) paint_row(r, l, columns, frame);
+  feed_lines(static_cast<int>(shown_leaving), rows, frame);
+  std::uint64_t next = from + shown_leaving;
+  if (next == to || model.numbered_line(next) == nullptr) return;
+  // The terminal is blank now; the lines it never showed pass through its
+  // top rows a terminalful at a time.
+  while (next < to) {
+    const int n = static_cast<int>(std::min<std::uint64_t>(to - next, static_cast<std::uint64_t>(rows)));
+    for (int r = 0; r < n; ++r) paint_row(r, model.numbered_line(next + static_cast<std::uint64_t>(r)), columns, frame);
+    feed_lines(n, rows, frame);
+    next += static_cast<std::uint64_t>(n);
+  }
 }
 
 void TerminalView::draw(const TextScreen& model, TerminalSize size, std::string& frame) {
@@ -111,6 +174,11 @@ void TerminalView::draw(const TextScreen& model, TerminalSize size, std::string&
   frame += "\x1b[?25l";  // no cursor flying about while the frame is drawn
   const std::size_t body = frame.size();
 
+  const int rows = std::min(size.lines, TextScreen::lines);
+  const int columns = std::min(size.columns, TextScreen::columns);
+  const int first = first_model_line(model, size);
+  const std::uint64_t top = model.scroll_count() + static_cast<std::uint64_t>(first);
+
   if (!shadow_valid_ || size != size_) {
     size_ = size;
     frame += "\x1b[0m\x1b[H\x1b[2J";
@@ -118,30 +186,13 @@ void TerminalView::draw(const TextScreen& model, TerminalSize size, std::string&
     shadow_valid_ = true;
     row_ = column_ = 0;
     attr_ = default_attr;
+  } else if (model.clear_count() == clears_seen_ && top > top_) {
+    scroll_terminal(model, top_, top, rows, columns, frame);
   }
+  top_ = top;
+  clears_seen_ = model.clear_count();
 
-  const int rows = std::min(size.lines, TextScreen::lines);
-  const int columns = std::min(size.columns, TextScreen::columns);
-  const int first = first_model_line(model, size);
-  for (int r = 0; r < rows; ++r) {
-    const Cell* want = model.line(first + r);
-    Cell* shown = shadow_[r];
-    int trailing_blanks = columns;  // from here to the end of the row everything is blank
-    while (trailing_blanks > 0 && want[trailing_blanks - 1] == blank) --trailing_blanks;
-    for (int c = 0; c < columns; ++c) {
-      if (shown[c] == want[c]) continue;
-      move_to(r, c, frame);
-      if (c >= trailing_blanks) {
-        set_attribute(default_attr, frame);
-        frame += "\x1b[K";  // erase to the end of the line
-        std::fill(shown + c, shown + columns, blank);
-        break;
-      }
-      set_attribute(want[c].attr, frame);
-      put_glyph(want[c].ch, frame);
-      shown[c] = want[c];
-    }
-  }
+  for (int r = 0; r < rows; ++r) paint_row(r, model.line(first + r), columns, frame);
 
   const int cursor_row = std::clamp(model.cursor_y - first, 0, rows - 1);
   const int cursor_column = std::clamp(model.cursor_x, 0, size.columns - 1);

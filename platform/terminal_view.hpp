@@ -1,9 +1,13 @@
 // The terminal as a view of the screen model.
 //
 // The view paints the model's cells onto the terminal's normal screen with
-// cursor addressing, so the terminal's own wrap and scroll rules never come
-// into play and the output stays on the screen after the program ends. It
-// keeps a shadow of what the terminal shows and sends only the differences.
+// cursor addressing, so the terminal's own wrap rules never come into play and
+// the output stays on the screen after the program ends. It keeps a shadow of
+// what the terminal shows and sends only the differences. When the model has
+// scrolled, the terminal scrolls too (line feeds on its last row), so a scroll
+// costs a line of bytes, not a screen, and the lines leaving the top go into
+// the terminal's scrollback as they would from a console scrolling line by
+// line.
 // It only builds bytes; writing them is the console's business, so frames can
 // be checked against any terminal size without a terminal.
 //
@@ -16,16 +20,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "platform/codeset.hpp"
 #include "platform/text_screen.hpp"
 
 namespace platform {
-
-enum class Charset { utf8, ascii };
-
-// The character set the user's locale says the terminal uses: UTF-8 when the
-// first of LC_ALL, LC_CTYPE, LANG that is set names it, otherwise ASCII.
-Charset charset_from_environment();
 
 struct TerminalSize {
   int columns = 80;
@@ -35,7 +35,7 @@ struct TerminalSize {
 
 class TerminalView {
  public:
-  explicit TerminalView(Charset charset) : charset_(charset) {}
+  explicit TerminalView(TerminalCharset charset) : charset_(std::move(charset)) {}
 
   // Appends to `frame` what brings the terminal, of `size`, from what this
   // view drew last to showing `model`, with the cursor where the model's is.
@@ -61,10 +61,15 @@ class TerminalView {
  private:
   int first_model_line(const TextScreen& model, TerminalSize size) const;
   void move_to(int row, int column, std::string& frame);
+  void move_along(int row, int column, const Cell* shown, std::string& frame);
   void set_attribute(std::uint8_t attr, std::string& frame);
   void put_glyph(std::uint8_t ch, std::string& frame);
+  void paint_row(int row, const Cell* want, int columns, std::string& frame);
+  void feed_lines(int n, int rows, std::string& frame);
+  void scroll_terminal(const TextScreen& model, std::uint64_t from, std::uint64_t to, int rows, int columns,
+                       std::string& frame);
 
-  Charset charset_;
+  TerminalCharset charset_;
   Cell shadow_[TextScreen::lines][TextScreen::columns];
   bool shadow_valid_ = false;
   TerminalSize size_;
@@ -72,6 +77,10 @@ class TerminalView {
   int row_ = -1, column_ = -1;
   int attr_ = -1;
   bool bell_pending_ = false;
+  // The model's line number at the terminal's top row, and the model's clear
+  // count, as of the last frame.
+  std::uint64_t top_ = 0;
+  std::uint64_t clears_seen_ = 0;
 };
 
 }  // namespace platform

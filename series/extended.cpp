@@ -150,13 +150,13 @@ SoftExtended SoftExtended::from_int(std::int64_t value) {
   return round_pack(negative, bias + 63, {magnitude, 0});
 }
 
-SoftExtended SoftExtended::from_parts(bool negative, std::uint64_t significand, int exponent) {
-  if (significand == 0) return pack(negative, 0, 0);
+SoftExtended SoftExtended::from_parts(bool negative, wide::U128 significand, int exponent) {
+  if (significand == wide::U128{}) return pack(negative, 0, 0);
   // Far outside the range everything rounds to zero or infinity alike; the
   // clamp only keeps the exponent arithmetic within int.
   constexpr int limit = 40000;
   const int e = exponent < -limit ? -limit : exponent > limit ? limit : exponent;
-  return round_pack(negative, e + bias + 63, {significand, 0});
+  return round_pack(negative, e + bias + 127, significand);
 }
 
 float SoftExtended::to_float_special() const {
@@ -175,17 +175,14 @@ float SoftExtended::to_float_special() const {
     case Kind::finite:
       break;
   }
-  const std::int32_t e = u.exponent - bias + 127;
-  if (e >= 255) return std::bit_cast<float>(sign | 0x7F800000U);
-  if (e >= 1) {
-    // As the inline path: the carry of m into the exponent field is wanted.
-    const std::uint64_t m = round_shift_right_even(u.sig, 40);
-    return std::bit_cast<float>(sign | ((static_cast<std::uint32_t>(e - 1) << 23) + static_cast<std::uint32_t>(m)));
-  }
+  return round_pack_float(u.negative, u.exponent, u.sig);  // a denormal, normalized
+}
+
+float SoftExtended::round_pack_float_tiny(bool negative, std::int32_t exponent, std::uint64_t sig) {
   // Subnormal or zero: the value counted in units of 2^-149; a result of 2^23
   // is the smallest normal number, which the same bits encode.
-  const std::uint64_t m = round_shift_right_even(u.sig, static_cast<std::uint32_t>(40 + 1 - e));
-  return std::bit_cast<float>(sign | static_cast<std::uint32_t>(m));
+  const std::uint64_t m = round_shift_right_even(sig, static_cast<std::uint32_t>(40 + 1 - exponent));
+  return std::bit_cast<float>((negative ? 0x80000000U : 0U) | static_cast<std::uint32_t>(m));
 }
 
 std::int64_t SoftExtended::to_int64_nearest_even() const {
@@ -275,7 +272,7 @@ ExtendedBits HardExtended::bits() const {
   return b;
 }
 
-HardExtended HardExtended::from_parts(bool negative, std::uint64_t significand, int exponent) {
+HardExtended HardExtended::from_parts(bool negative, wide::U128 significand, int exponent) {
   return from_bits(SoftExtended::from_parts(negative, significand, exponent).bits());
 }
 

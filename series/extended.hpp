@@ -53,10 +53,16 @@ class SoftExtended {
   static SoftExtended from_float(float value);       // exact
   static SoftExtended from_double(double value);     // exact
   static SoftExtended from_int(std::int64_t value);  // exact
-  // (-1)^negative * significand * 2^exponent; must be exact in the format
-  // (the significand has at most 64 significant bits and the exponent is in
-  // range). A value that is not is rounded like the result of an operation.
-  static SoftExtended from_parts(bool negative, std::uint64_t significand, int exponent);
+  // (-1)^negative * significand * 2^exponent, rounded once to the format
+  // like the result of an operation (exact when the significand has at most
+  // 64 significant bits and the exponent is in range). A value with more
+  // bits than the 128 given has them ORed into the lowest one ("sticky"),
+  // which rounds it right as long as the significand then has at least 66
+  // significant bits, so that the sticky bit lies below the rounding bit.
+  static SoftExtended from_parts(bool negative, wide::U128 significand, int exponent);
+  static SoftExtended from_parts(bool negative, std::uint64_t significand, int exponent) {
+    return from_parts(negative, wide::U128{0, significand}, exponent);
+  }
   static SoftExtended from_bits(ExtendedBits bits) { return SoftExtended(bits); }
   ExtendedBits bits() const { return b_; }
 
@@ -108,12 +114,20 @@ class SoftExtended {
   // A normal number in canonical form: the common case every hot path tests first.
   bool is_normal() const { return exponent_field() - 1U < max_exponent - 1U && (b_.significand >> 63) != 0; }
 
-  // The one rounding routine: the value (-1)^negative * sig * 2^(exponent -
-  // bias - 127), for a nonzero sig, rounded to the format.
+  // The one rounding routine of the format, for operations, conversions
+  // and from_parts: the value (-1)^negative * sig * 2^(exponent - bias -
+  // 127), for a nonzero sig, rounded to the format.
   static SoftExtended round_pack(bool negative, std::int32_t exponent, wide::U128 sig);
   // Its branch for results below the normal range (sig normalized, exponent
   // below 1), out of line.
   static SoftExtended round_pack_denormal(bool negative, std::int32_t exponent, wide::U128 sig);
+  // The one rounding routine to a 32-bit float: the value (-1)^negative *
+  // sig * 2^(exponent - bias - 63), sig with its leading bit set and the
+  // exponent biased as the format's (below 1 for a normalized denormal).
+  static float round_pack_float(bool negative, std::int32_t exponent, std::uint64_t sig);
+  // Its branch for results below the float's normal range (`exponent` is
+  // then the float's biased exponent, below 1), out of line.
+  static float round_pack_float_tiny(bool negative, std::int32_t exponent, std::uint64_t sig);
 
   // The operations on normalized operands (leading bit set; the exponent is
   // biased and may be below 1 for a denormal that was normalized).
@@ -151,7 +165,10 @@ class HardExtended {
   static HardExtended from_float(float value) { return opaque(value); }
   static HardExtended from_double(double value) { return opaque(value); }
   static HardExtended from_int(std::int64_t value) { return HardExtended(static_cast<long double>(value)); }
-  static HardExtended from_parts(bool negative, std::uint64_t significand, int exponent);
+  static HardExtended from_parts(bool negative, wide::U128 significand, int exponent);
+  static HardExtended from_parts(bool negative, std::uint64_t significand, int exponent) {
+    return from_parts(negative, wide::U128{0, significand}, exponent);
+  }
   static HardExtended from_bits(ExtendedBits bits);
   ExtendedBits bits() const;
 
@@ -317,22 +334,27 @@ SERIES_EXTENDED_HOT SoftExtended SoftExtended::from_float(float value) {
               (std::uint64_t{u & 0x7FFFFFU} | 0x800000U) << 40);
 }
 
+SERIES_EXTENDED_HOT float SoftExtended::round_pack_float(bool negative, std::int32_t exponent, std::uint64_t sig) {
+  const std::int32_t e = exponent - bias + 127;  // the float's biased exponent
+  if (e < 1) [[unlikely]]
+    return round_pack_float_tiny(negative, e, sig);
+  const std::uint32_t sign = negative ? 0x80000000U : 0U;
+  if (e > 254) [[unlikely]]
+    return std::bit_cast<float>(sign | 0x7F800000U);
+  // Keep 24 bits; the 40 below decide the rounding.
+  std::uint64_t m = sig >> 40;
+  const std::uint64_t rest = sig & ((std::uint64_t{1} << 40) - 1);
+  constexpr std::uint64_t half = std::uint64_t{1} << 39;
+  if (rest > half || (rest == half && (m & 1U) != 0)) ++m;
+  // Adding m with its leading bit steps the exponent field up by one, and
+  // once more when rounding carried; a carry out of 254 gives infinity.
+  const std::uint32_t magnitude = (static_cast<std::uint32_t>(e - 1) << 23) + static_cast<std::uint32_t>(m);
+  return std::bit_cast<float>(magnitude | sign);
+}
+
 SERIES_EXTENDED_HOT float SoftExtended::to_float() const {
-  if (is_normal()) [[likely]] {
-    const int e = static_cast<int>(exponent_field()) - bias + 127;
-    if (e >= 1 && e <= 254) [[likely]] {
-      // Keep 24 bits; the 40 below decide the rounding.
-      const std::uint64_t sig = b_.significand;
-      std::uint64_t m = sig >> 40;
-      const std::uint64_t rest = sig & ((std::uint64_t{1} << 40) - 1);
-      constexpr std::uint64_t half = std::uint64_t{1} << 39;
-      if (rest > half || (rest == half && (m & 1U) != 0)) ++m;
-      // Adding m with its leading bit steps the exponent field up by one, and
-      // once more when rounding carried; a carry out of 254 gives infinity.
-      const std::uint32_t magnitude = (static_cast<std::uint32_t>(e - 1) << 23) + static_cast<std::uint32_t>(m);
-      return std::bit_cast<float>(magnitude | (is_negative() ? 0x80000000U : 0U));
-    }
-  }
+  if (is_normal()) [[likely]]
+    return round_pack_float(is_negative(), static_cast<std::int32_t>(exponent_field()), b_.significand);
   return to_float_special();
 }
 

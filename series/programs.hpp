@@ -36,7 +36,20 @@ struct HarmonicSeries {
   bool ends;
 };
 
-// Sums the harmonic series up to and including the first term below `eps`.
-HarmonicSeries harmonic_series(float eps);
+// Runs of passes that add the same amount are counted instead of done from
+// this pass on; before it they would be a few passes long (the terms are
+// still many units of suma's last place) and cost more to find than to do.
+// Any pass from 1 on gives the same result.
+inline constexpr std::int64_t harmonic_first_run_pass = std::int64_t{1} << 16;
+
+// Sums the harmonic series up to and including the first term below `eps`,
+// in the same floats as the literal loop, but without doing every pass:
+// runs of passes that add the same amount are counted, and the loop stops
+// once the sum can no longer change. In single-precision operations where
+// the compiler evaluates floats in float (they give the same floats as the
+// extended ones here), otherwise in the extended format.
+HarmonicSeries harmonic_series(float eps, std::int64_t first_run_pass = harmonic_first_run_pass);
+// The same, always in the extended format.
+HarmonicSeries harmonic_series_extended(float eps, std::int64_t first_run_pass = harmonic_first_run_pass);
 
 }  // namespace series

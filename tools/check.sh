@@ -1,23 +1,52 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the default build (hardware extended arithmetic
-# where the CPU has it), the software arithmetic build, the unit tests under
+# where the CPU has it) with the benchmark programs built beside it, the
+# software arithmetic build, a 32-bit x86 build and a 64-bit ARM cross build
+# (its tests under qemu-user), both with their programs' piped output compared
+# byte for byte with the default build's, the programs and their tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each
-# fuzz target.
+# fuzz target, and the Debian package made, checked, unpacked and run. Every
+# build treats warnings as errors.
+#
+#   tools/check.sh [--no-cross]    --no-cross leaves out the 32-bit and ARM builds
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+cross=1
+case "${1:-}" in
+  "") ;;
+  --no-cross) cross=0 ;;
+  *) echo "usage: tools/check.sh [--no-cross]" >&2; exit 2 ;;
+esac
 fuzz_seconds="${FUZZ_SECONDS:-15}"
 
 # On a fresh machine, install the packages the run needs first.
 tools/deps.sh --check 2>/dev/null || tools/deps.sh
 
-for preset in default soft asan; do
+werror=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+
+# Configures (with any extra cache settings given), builds and tests a preset.
+check_preset() {
+  local preset="$1"
+  shift
   echo "=== ${preset} ==="
-  cmake --workflow --preset "${preset}"
-done
+  cmake --preset "${preset}" "${werror[@]}" "$@"
+  cmake --build --preset "${preset}"
+  ctest --preset "${preset}"
+}
+
+# The benchmarks are built, not run, so that they cannot rot.
+check_preset default -DBUILD_BENCHMARKS=ON
+check_preset soft
+if [ "${cross}" -eq 1 ]; then
+  reference=(-DE2E_REFERENCE_DIR="${PWD}/build/default")
+  check_preset i386 "${reference[@]}"
+  check_preset aarch64 "${reference[@]}"
+fi
+check_preset asan
 
 echo "=== fuzz (${fuzz_seconds} s each) ==="
-cmake --preset fuzz
+cmake --preset fuzz "${werror[@]}"
 cmake --build --preset fuzz
 shopt -s nullglob
 targets=(build/fuzz/fuzz/fuzz_*)
@@ -32,4 +61,7 @@ for target in "${targets[@]}"; do
   "${target}" -max_total_time="${fuzz_seconds}" -rss_limit_mb=1024 -print_final_stats=1 "${corpus}" 2>&1 | tail -n 12
   rm -rf "${corpus}"
 done
+echo "=== Debian package ==="
+cmake -DBUILD_DIR="${PWD}/build/default" -DSCRATCH="${PWD}/build/package-check" -P tests/package_check.cmake
+
 echo "=== all checks passed ==="

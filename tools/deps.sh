@@ -4,8 +4,10 @@
 # only lists the missing ones and fails if there are any.
 set -euo pipefail
 
+# g++-12-multilib, not g++-multilib: that one conflicts with every cross compiler.
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-          libbenchmark-dev tmux procps)
+          libbenchmark-dev tmux procps
+          g++-aarch64-linux-gnu qemu-user g++-12-multilib dpkg-dev)
 
 missing=()
 for p in "${packages[@]}"; do

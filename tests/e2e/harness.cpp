@@ -30,26 +30,58 @@ std::vector<char*> c_argv(const std::vector<std::string>& args) {
 
 void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-// The parent's pid of process `pid`, from /proc; -1 if gone.
-long parent_of(long pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  auto close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream rest(stat.substr(close + 2));
-  char state;
-  long ppid;
-  if (!(rest >> state >> ppid)) return -1;
-  return ppid;
+}  // namespace
+
+// A process may end between any two system calls here (a read then fails with
+// ESRCH), so every failure means "gone", never an error.
+std::string proc_file(long pid, std::string_view name) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/" + std::string(name);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      text.append(buf, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (n < 0) text.clear();
+      break;
+    }
+  }
+  close(fd);
+  return text;
 }
 
+namespace {
+
+// The state letter and the parent's pid of process `pid`, from /proc; {0, -1} if gone.
+std::pair<char, long> state_and_parent(long pid) {
+  const std::string stat = proc_file(pid, "stat");
+  auto close = stat.rfind(')');  // the command name may hold blanks and parentheses
+  if (close == std::string::npos) return {0, -1};
+  std::istringstream rest(stat.substr(close + 1));
+  char state = 0;
+  long ppid = -1;
+  if (!(rest >> state >> ppid)) return {0, -1};
+  return {state, ppid};
+}
+
+long parent_of(long pid) { return state_and_parent(pid).second; }
+
+// Every process below `root`. Without a pid to go by, the only portable way:
+// a scan of /proc, where processes come and go while it runs.
 std::vector<long> descendants(long root) {
   std::vector<std::pair<long, long>> all;  // (pid, ppid)
   if (DIR* d = opendir("/proc")) {
     while (dirent* e = readdir(d)) {
       char* end;
       long pid = std::strtol(e->d_name, &end, 10);
-      if (*end == '\0' && pid > 0) all.emplace_back(pid, parent_of(pid));
+      if (*end != '\0' || pid <= 0) continue;
+      long ppid = parent_of(pid);
+      if (ppid >= 0) all.emplace_back(pid, ppid);
     }
     closedir(d);
   }
@@ -215,8 +247,15 @@ void Tmux::start(const std::string& shell_command) {
   tmux({"resize-window", "-x", std::to_string(columns_), "-y", std::to_string(lines_)});
 }
 
+std::string Tmux::program_command(const std::string& prog) {
+  // The pid is that of the shell, which then becomes the program.
+  const std::string pid = quote(dir_ + "/pid");
+  return "sh -c " + quote("echo $$ > " + pid + ".tmp && mv " + pid + ".tmp " + pid + " && exec \"$0\" \"$@\"") +
+         " " + quote(prog);
+}
+
 void Tmux::start_wrapped(const std::string& prog, const std::string& args_and_redirections) {
-  start_wrapped_command(quote(prog) + " " + args_and_redirections, {});
+  start_wrapped_command(program_command(prog) + " " + args_and_redirections, {});
 }
 
 void Tmux::start_wrapped_command(const std::string& command, const Wrap& wrap) {
@@ -224,10 +263,11 @@ void Tmux::start_wrapped_command(const std::string& command, const Wrap& wrap) {
   // The shell traps the interrupt and quit keys (a handler, not "ignore", so the
   // program gets them with their default action), or the key meant for the
   // program would end the wrapper too and nothing would be recorded. No core
-  // files from the quit signal.
+  // files from the quit signal. The pid file goes as soon as the program has
+  // ended: its number may belong to another process by then.
   start("trap : INT QUIT; ulimit -c 0; " + wrap.prelude + " stty -g > " + d + "/before; " + command +
-        "; echo $? > " + d + "/status.tmp; stty -g > " + d + "/after; mv " + d + "/status.tmp " + d +
-        "/status; " + wrap.postlude + " exec sleep 600");
+        "; echo $? > " + d + "/status.tmp; rm -f " + d + "/pid; stty -g > " + d + "/after; mv " + d +
+        "/status.tmp " + d + "/status; " + wrap.postlude + " exec sleep 600");
 }
 
 void Tmux::keys(std::string_view literal) { tmux({"send-keys", "-l", std::string(literal)}); }
@@ -303,9 +343,24 @@ int Tmux::wrapped_status() {
 std::string Tmux::stty_before() { return read_file("before"); }
 std::string Tmux::stty_after() { return read_file("after"); }
 
+long Tmux::pane_pid() { return std::atol(tmux({"display-message", "-p", "#{pane_pid}"}).c_str()); }
+
+long Tmux::program_pid() {
+  const std::string s = read_file("pid");
+  char* end = nullptr;
+  const long pid = std::strtol(s.c_str(), &end, 10);
+  return !s.empty() && *end == '\0' && pid > 0 ? pid : -1;
+}
+
 void Tmux::signal_program(int sig) {
-  long pane = std::atol(tmux({"display-message", "-p", "#{pane_pid}"}).c_str());
+  long pane = pane_pid();
   if (pane <= 0) return;
+  // Started through program_command: its pid, while it is still the pane's child.
+  long pid = program_pid();
+  if (pid > 0 && parent_of(pid) == pane) {
+    kill(static_cast<pid_t>(pid), sig);
+    return;
+  }
   auto procs = descendants(pane);
   if (procs.empty()) {
     kill(static_cast<pid_t>(pane), sig);  // started with exec: the pane's process is the program

@@ -36,6 +36,10 @@ Result run_piped(const std::string& path, std::string_view input,
 // output; `status` receives the exit status.
 std::string run_command(const std::vector<std::string>& argv, int* status = nullptr);
 
+// The text of /proc/PID/NAME, or "" once the process is gone (or the file
+// cannot be read): a process may end at any moment, which is no error.
+std::string proc_file(long pid, std::string_view name);
+
 // Shell-quotes one word.
 std::string quote(std::string_view word);
 
@@ -54,6 +58,7 @@ class Tmux {
   // Starts `program` wrapped so that the terminal's settings are saved before
   // and after it and its exit status is kept: see stty_before(), stty_after(),
   // wrapped_status(). `args_and_redirections` is appended to the command as is.
+  // The program is started through program_command(), so program_pid() knows it.
   void start_wrapped(const std::string& program, const std::string& args_and_redirections = "");
 
   // The same wrapping around a shell command given as is (a pipeline into the
@@ -65,6 +70,13 @@ class Tmux {
     std::string postlude;
   };
   void start_wrapped_command(const std::string& command, const Wrap& wrap);
+
+  // Shell words that run `program` (arguments and redirections may follow) so
+  // that it leaves its process id where program_pid() finds it; for a command
+  // given to start_wrapped_command.
+  std::string program_command(const std::string& program);
+  // That process id while the program runs (-1 before it starts and after it ends).
+  long program_pid();
 
   void keys(std::string_view literal);  // typed text, sent literally
   void key(std::string_view name);      // a named key: "Enter", "Up", "F1", "C-c", "Escape", "BSpace"
@@ -86,8 +98,9 @@ class Tmux {
   int wrapped_status();
   std::string stty_before();
   std::string stty_after();
-  // Sends a signal to the processes running in the pane other than its shell
-  // (the program started by start_wrapped, or by start with "exec").
+  // Sends a signal to the program started through program_command(); without
+  // one, to the processes running in the pane other than its shell (or to the
+  // pane's process itself, for a program started by start with "exec").
   void signal_program(int signal);
 
   // The pane's terminal settings as `stty -g` prints them, read from outside.
@@ -101,6 +114,7 @@ class Tmux {
  private:
   std::string tmux(const std::vector<std::string>& args, int* status = nullptr);
   std::string read_file(const std::string& name);
+  long pane_pid();
   std::string dir_;
   std::string socket_;
   int columns_;

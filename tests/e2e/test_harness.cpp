@@ -1,6 +1,10 @@
 // The harness itself: pipes deliver input and collect output and status, and
 // a tmux pane shows what a program writes and keeps its exit status.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "tests/e2e/harness.hpp"
 
@@ -39,6 +43,26 @@ TEST(Harness, TellsRawModeFromLineInput) {
   t.key("C-j");  // raw mode maps nothing: read wants a line feed
   ASSERT_TRUE(t.wait_for_text("cooked"));
   EXPECT_TRUE(t.wait_until([&] { return !t.terminal_is_raw(); }));
+}
+
+TEST(Harness, SignalsReachTheProgramNotItsWrapper) {
+  e2e::Tmux t(80, 25);
+  t.start_wrapped("/bin/sh", "-c 'echo ready; read x'");
+  ASSERT_TRUE(t.wait_for_text("ready"));
+  EXPECT_GT(t.program_pid(), 0);
+  t.signal_program(SIGTERM);
+  ASSERT_TRUE(t.wait_exit());
+  EXPECT_EQ(t.wrapped_status(), 128 + SIGTERM);
+  EXPECT_EQ(t.program_pid(), -1) << "no pid once it has ended";
+}
+
+TEST(Harness, ProcessThatHasEndedHasNoProcFilesAndNoError) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) _exit(0);
+  ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+  EXPECT_EQ(e2e::proc_file(pid, "stat"), "");
+  EXPECT_NE(e2e::proc_file(getpid(), "stat"), "");
 }
 
 }  // namespace

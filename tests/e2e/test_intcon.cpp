@@ -6,8 +6,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -146,24 +145,18 @@ TEST(IntconPipes, HelpAndVersion) {
 
 // ---- In a real terminal ----
 
-// A program started in the pane through a shell that records the program's
-// process id, so the test can see when the program has read a key and gone
-// back to waiting for the next one.
+// A program started in the pane, with its process id known, so the test can
+// see when the program has read a key and gone back to waiting for the next one.
 class Program {
  public:
   Program(e2e::Tmux& t, const std::string& name) : t_(t) {
-    const std::string pid_file = t.directory() + "/pid";
-    t.start_wrapped("/bin/sh", "-c " + e2e::quote("echo $$ > " + e2e::quote(pid_file) + "; exec " +
-                                                  e2e::quote(e2e::program(name))));
-    t.wait_until([&] {
-      std::ifstream f(pid_file);
-      return static_cast<bool>(f >> pid_);
-    });
+    t.start_wrapped(e2e::program(name));
+    t.wait_until([&] { return (pid_ = t.program_pid()) > 0; });
   }
 
   // Read system calls made so far.
   long reads() const {
-    std::ifstream f("/proc/" + std::to_string(pid_) + "/io");
+    std::istringstream f(e2e::proc_file(pid_, "io"));
     std::string field;
     long value = -1;
     while (f >> field >> value)
@@ -173,12 +166,9 @@ class Program {
 
   // Blocked in poll(), i.e. waiting for the keyboard.
   bool polling() const {
-    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string all = e2e::proc_file(pid_, "stat");
     const std::size_t close = all.rfind(')');
-    std::ifstream wchan("/proc/" + std::to_string(pid_) + "/wchan");
-    std::string where;
-    wchan >> where;
+    const std::string where = e2e::proc_file(pid_, "wchan");
     return close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'S' &&
            where.find("poll") != std::string::npos;
   }

@@ -21,12 +21,20 @@ using Output = ScriptedPcConsole::Output;
 using intcon_test::exit_status;
 
 // The line held in the input line buffer, CR LF included.
-std::string held_line(const intcon::Console& c) {
-  return std::string(reinterpret_cast<const char*>(c.buffer), static_cast<std::size_t>(c.end_pos));
+std::string held_line(const intcon::Console& c) { return std::string(c.held_line()); }
+
+// Takes `count` bytes of the line just read, as the reader would.
+void take(intcon::Console& c, int count) {
+  for (int i = 0; i < count; ++i) {
+    ASSERT_TRUE(c.has_unread_byte());
+    c.consume_byte();
+  }
 }
 
 // Takes the line just read as the reader would: all of it consumed.
-void use_up(intcon::Console& c) { c.read_pos = c.end_pos; }
+void use_up(intcon::Console& c) {
+  while (c.has_unread_byte()) c.consume_byte();
+}
 
 // ---- The line editor ----
 
@@ -53,7 +61,7 @@ TEST_P(LineEditor, StoresAndEchoes) {
   pc.type(t.keys);
   c.read_console_line();
   EXPECT_EQ(held_line(c), t.line + "\r\n");
-  EXPECT_EQ(c.read_pos, 0);
+  EXPECT_EQ(c.read_pos(), 0);
   EXPECT_EQ(pc.bytes.substr(before), t.echo);
 }
 
@@ -105,7 +113,7 @@ TEST(LineEditor, MarkIsTheReadPositionAtTheStart) {
   intcon::Console c(pc);
   pc.type("12345\r\x06\r");
   c.read_console_line();
-  c.read_pos = 3;  // only "123" taken
+  take(c, 3);  // only "123" taken
   c.read_console_line();
   EXPECT_EQ(held_line(c), "123\r\n");
 }
@@ -117,7 +125,7 @@ TEST(LineEditor, HoldsAtMost126Characters) {
   c.read_console_line();
   EXPECT_EQ(held_line(c), std::string(126, 'x') + "\r\n");
   EXPECT_EQ(pc.bytes, std::string(126, 'x') + "\r\n");  // the ignored keys are not echoed
-  EXPECT_EQ(c.end_pos, intcon::Console::buffer_size);
+  EXPECT_EQ(c.end_pos(), intcon::Console::buffer_size);
 
   // Erasing makes room again.
   use_up(c);
@@ -166,7 +174,7 @@ TEST(LineEditor, EndOfInputEntersAPartLineAndThenEnds) {
   use_up(c);
   c.read_console_line();
   EXPECT_TRUE(c.input_ended());
-  EXPECT_EQ(c.read_pos, c.end_pos);
+  EXPECT_EQ(c.read_pos(), c.end_pos());
   EXPECT_EQ(pc.bytes, "12\r\n");  // nothing echoed for the empty end
 
   const int reads = pc.key_reads;
@@ -325,7 +333,7 @@ TEST(ClearScreen, BlanksInConsoleColoursAndLeavesInputAlone) {
   intcon::Console c(pc);
   pc.type("abc\r").press(platform::extended_key(platform::scan::f1)).type("zq");
   c.read_console_line();
-  c.read_pos = 1;
+  take(c, 1);
   EXPECT_EQ(c.wait_key(), 0);
   const std::size_t keys = pc.keys_left();
   platform::break_flag = 1;  // not acted on by the clear
@@ -341,7 +349,7 @@ TEST(ClearScreen, BlanksInConsoleColoursAndLeavesInputAlone) {
   EXPECT_EQ(pc.model.text(0), "Q");
   EXPECT_EQ(pc.model.text(1), "");
   EXPECT_EQ(held_line(c), "abc\r\n");
-  EXPECT_EQ(c.read_pos, 1);
+  EXPECT_EQ(c.read_pos(), 1);
   EXPECT_EQ(pc.keys_left(), keys);
   EXPECT_EQ(c.wait_key(), platform::scan::f1);  // the pending second code survived
   EXPECT_EQ(c.wait_key(), 'z');
@@ -359,7 +367,7 @@ TEST(WaitKey, CharacterKeysNoEcho) {
   EXPECT_EQ(c.wait_key(), 27);
   EXPECT_EQ(pc.bytes, "");
   EXPECT_EQ(pc.model.cursor_x, 0);
-  EXPECT_EQ(c.end_pos, 0);
+  EXPECT_EQ(c.end_pos(), 0);
 }
 
 TEST(WaitKey, ExtendedKeySatisfiesTwoWaits) {

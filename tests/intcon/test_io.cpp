@@ -46,7 +46,8 @@ TEST_P(Tokens, ValueOrCode106) {
     EXPECT_EQ(got, t.value) << t.token;
   }
   // Either way the token is consumed and the separator behind it left.
-  EXPECT_EQ(io.console().buffer[io.console().read_pos], ' ') << t.token;
+  ASSERT_TRUE(io.console().has_unread_byte()) << t.token;
+  EXPECT_EQ(io.console().next_byte(), ' ') << t.token;
   EXPECT_EQ(io.read_number(), 42) << t.token;
 }
 
@@ -195,7 +196,7 @@ TEST(PendingError, BlocksEveryLaterOperation) {
   ASSERT_EQ(io.io_error(), 106);
 
   const int reads = pc.key_reads;
-  const int pos = io.console().read_pos;
+  const int pos = io.console().read_pos();
   const std::string written = pc.bytes;
   EXPECT_EQ(io.read_number(), 0);  // no input touched, no waiting
   io.end_input_line();
@@ -204,7 +205,7 @@ TEST(PendingError, BlocksEveryLaterOperation) {
   io.write_number(12, 4);
   io.end_output_line();
   EXPECT_EQ(pc.key_reads, reads);
-  EXPECT_EQ(io.console().read_pos, pos);
+  EXPECT_EQ(io.console().read_pos(), pos);
   EXPECT_EQ(pc.bytes, written);
 
   // Unchecked: the program takes the code and the rest of the line reads on.
@@ -224,7 +225,7 @@ TEST(EndInputLine, AfterNumbersDropsTheRestWithoutWaiting) {
   const int reads = pc.key_reads;
   io.end_input_line();
   EXPECT_EQ(pc.key_reads, reads);
-  EXPECT_EQ(io.console().read_pos, io.console().end_pos);  // CR and LF both consumed
+  EXPECT_EQ(io.console().read_pos(), io.console().end_pos());  // CR and LF both consumed
   EXPECT_EQ(io.read_number(), 4);
 }
 

@@ -84,38 +84,37 @@ TEST(StartriDrawing, EveryRowIsCentredOnTheHeightsColumn) {
 
 // The screen as the final wait finds it; rows longer than 80 characters wrap.
 TEST(StartriDrawing, RowsOnTheScreenAroundTheWidth) {
-  {
-    SCOPED_TRACE("height 40: every row fits");
+  struct Line {
+    std::size_t y;
+    std::string text;
+  };
+  struct ScreenCase {
+    const char* what;
+    int height;
+    std::vector<Line> lines;  // the cursor waits on the blank bottom line
+  };
+  const ScreenCase cases[] = {
+      {"height 40: every row fits", 40,
+       {{23, row(0, 79)}, {22, row(1, 77)},
+        {0, row(23, 33)}}},  // the prompt and rows 1 to 16 have scrolled off
+      {"height 41: row 40 fills a line, row 41 spills one star", 41,
+       {{23, "*"}, {22, row(0, 80)}, {21, ""}, {20, row(1, 79)}, {19, row(2, 77)},
+        {0, row(21, 39)}}},  // rows 1 to 19 have scrolled off
+  };
+  for (const ScreenCase& c : cases) {
+    SCOPED_TRACE(c.what);
     ScriptedPcConsole console;
-    console.type("40\r");
+    console.type(std::to_string(c.height) + "\r");
     std::vector<std::string> at_final;
-    console.on_key_read = [&at_final](ScriptedPcConsole& c) {
-      if (c.bytes.find("\r\n", prompt.size()) != std::string::npos) at_final = screen_lines(c);
+    console.on_key_read = [&at_final](ScriptedPcConsole& pc) {
+      if (pc.bytes.find("\r\n", prompt.size()) != std::string::npos) at_final = screen_lines(pc);
     };
     EXPECT_EQ(run(console), 0);
     ASSERT_EQ(at_final.size(), 25u);
     EXPECT_EQ(at_final[24], "");
-    EXPECT_EQ(at_final[23], row(0, 79));
-    EXPECT_EQ(at_final[22], row(1, 77));
-    EXPECT_EQ(at_final[0], row(23, 33));  // the prompt and rows 1 to 16 have scrolled off
+    for (const Line& l : c.lines) EXPECT_EQ(at_final[l.y], l.text) << "line " << l.y;
+    EXPECT_EQ(console.model.cursor_x, 0);
     EXPECT_EQ(console.model.cursor_y, 24);
-  }
-  {
-    SCOPED_TRACE("height 41: row 40 fills a line, row 41 spills one star");
-    ScriptedPcConsole console;
-    console.type("41\r");
-    std::vector<std::string> at_final;
-    console.on_key_read = [&at_final](ScriptedPcConsole& c) {
-      if (c.bytes.find("\r\n", prompt.size()) != std::string::npos) at_final = screen_lines(c);
-    };
-    EXPECT_EQ(run(console), 0);
-    ASSERT_EQ(at_final.size(), 25u);
-    EXPECT_EQ(at_final[24], "");
-    EXPECT_EQ(at_final[23], "*");
-    EXPECT_EQ(at_final[22], row(0, 80));
-    EXPECT_EQ(at_final[21], "");
-    EXPECT_EQ(at_final[20], row(1, 79));
-    EXPECT_EQ(at_final[19], row(2, 77));
   }
 }
 

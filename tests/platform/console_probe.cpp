@@ -47,7 +47,7 @@ void put(PcConsole& con, const std::string& text) {
 }
 
 int run_pc(bool stream_first) {
-  auto con = open_posix_pc_console();
+  auto con = open_posix_pc_console("console_probe");
   if (stream_first) {
     std::uint8_t bytes[256];
     for (int i = 0; i < 256; ++i) bytes[i] = static_cast<std::uint8_t>(i);
@@ -79,7 +79,7 @@ int run_pc(bool stream_first) {
 }
 
 int run_long() {
-  auto con = open_posix_pc_console();
+  auto con = open_posix_pc_console("console_probe");
   if (con->screen()) con->screen()->clear(0x07);
   for (int i = 0; i < 2000000; ++i) put(*con, std::string(1, static_cast<char>('a' + i % 26)));
   con->exit(0);
@@ -87,7 +87,7 @@ int run_long() {
 }
 
 int run_std() {
-  auto con = open_posix_std_console();
+  auto con = open_posix_std_console("console_probe");
   con->clear_screen();
   con->write_output("ready> ");
   Key key;

@@ -7,17 +7,11 @@ add_unit_test(test_platform_cp852 ${CMAKE_CURRENT_LIST_DIR}/test_cp852.cpp)
 target_link_libraries(test_platform_cp852 PRIVATE platform)
 
 add_unit_test(test_platform_view ${CMAKE_CURRENT_LIST_DIR}/test_terminal_view.cpp)
-target_link_libraries(test_platform_view PRIVATE platform)
+target_link_libraries(test_platform_view PRIVATE platform_pc_console)
 
 # End to end: a probe program on the real consoles, in tmux and through pipes.
 add_executable(console_probe ${CMAKE_CURRENT_LIST_DIR}/console_probe.cpp)
-target_link_libraries(console_probe PRIVATE platform)
-# The harness is defined by a later part of this directory: wait for it.
-function(platform_add_e2e_tests)
-  if(TARGET e2e_harness)
-    add_e2e_test(test_platform_e2e ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/test_console_e2e.cpp)
-    target_compile_definitions(test_platform_e2e PRIVATE CONSOLE_PROBE="$<TARGET_FILE:console_probe>")
-    add_dependencies(test_platform_e2e console_probe)
-  endif()
-endfunction()
-cmake_language(DEFER CALL platform_add_e2e_tests)
+target_link_libraries(console_probe PRIVATE platform_std_console platform_pc_console)
+add_e2e_test(test_platform_e2e ${CMAKE_CURRENT_LIST_DIR}/test_console_e2e.cpp)
+target_compile_definitions(test_platform_e2e PRIVATE CONSOLE_PROBE="$<TARGET_FILE:console_probe>")
+add_dependencies(test_platform_e2e console_probe)

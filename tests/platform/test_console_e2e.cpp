@@ -47,7 +47,7 @@ std::string file(e2e::Tmux& t, const std::string& name) {
 // 0.3 s whatever input the program left unread in the terminal (see leftover).
 void start_probe(e2e::Tmux& t, const std::string& mode) {
   std::string d = e2e::quote(t.directory());
-  t.start_wrapped_command(e2e::quote(probe) + " " + mode,
+  t.start_wrapped_command(t.program_command(probe) + " " + mode,
                           {"", "stty -icanon -echo min 0 time 3; cat > " + d + "/leftover.tmp; stty " + "$(cat " + d +
                                    "/before); mv " + d + "/leftover.tmp " + d + "/leftover;"});
 }
@@ -306,6 +306,7 @@ TEST(StdConsoleInTerminal, SignalsDuringTheKeyWaitRestoreTheTerminal) {
 }
 
 TEST(ConsolesOnPipes, PcConsoleBytesAreKeysAndTheStreamIsUnchanged) {
+  setenv("LC_ALL", "C", 1);  // outside a UTF-8 locale, where text is not recoded
   auto r = e2e::run_piped(probe, "a\r\nb\n\x1b[A", {"stream"});
   std::string all;
   for (int k = 0; k < 1000; ++k)

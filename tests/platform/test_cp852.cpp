@@ -1,37 +1,71 @@
-// The code page 852 table against the C library's iconv, asked at test time,
-// and the Polish letters the programs' users type.
+// The code page 852 table as the user meets it: the Polish letters typed and
+// shown, the box and block characters both ways, and the ways a table made
+// by the generator could come out wrong (a shift, a swapped byte order,
+// duplicates, control codes where characters belong).
 #include "platform/cp852.hpp"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstring>
+#include <set>
 
 namespace platform {
 namespace {
 
-// iconv's answer for one byte of IBM852, or -1.
-long iconv_unicode(unsigned char byte) {
-  iconv_t cd = iconv_open("UTF-32LE", "IBM852");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return -2;
-  char in[1] = {static_cast<char>(byte)};
-  unsigned char out[4];
-  char* ip = in;
-  char* op = reinterpret_cast<char*>(out);
-  std::size_t il = 1, ol = 4;
-  std::size_t r = iconv(cd, &ip, &il, &op, &ol);
-  iconv_close(cd);
-  if (r == static_cast<std::size_t>(-1) || ol != 0) return -1;
-  unsigned long v = out[0] | static_cast<unsigned long>(out[1]) << 8 | static_cast<unsigned long>(out[2]) << 16 |
-                    static_cast<unsigned long>(out[3]) << 24;
-  return static_cast<long>(v);
+// One UTF-8 character of two or three bytes.
+char32_t decode_utf8(const char* s) {
+  const auto* u = reinterpret_cast<const unsigned char*>(s);
+  if (std::strlen(s) == 2) return static_cast<char32_t>((u[0] & 0x1F) << 6 | (u[1] & 0x3F));
+  return static_cast<char32_t>((u[0] & 0x0F) << 12 | (u[1] & 0x3F) << 6 | (u[2] & 0x3F));
 }
 
-TEST(Cp852, EveryByteIsWhatIconvSays) {
-  for (int b = 0; b < 256; ++b)
-    EXPECT_EQ(static_cast<long>(cp852::to_unicode(static_cast<std::uint8_t>(b))),
-              iconv_unicode(static_cast<unsigned char>(b)))
-        << "byte " << b;
+struct Character {
+  const char* utf8;
+  int byte;
+};
+
+// Each character is its byte, and the byte shows as it, both ways.
+void expect_both_ways(const Character& ch) {
+  const char32_t c = decode_utf8(ch.utf8);
+  const auto b = static_cast<std::uint8_t>(ch.byte);
+  EXPECT_EQ(cp852::from_unicode(c), ch.byte) << ch.utf8;
+  EXPECT_EQ(cp852::to_unicode(b), c) << ch.utf8;
+  EXPECT_EQ(cp852::glyph(b), c) << ch.utf8;
+}
+
+TEST(Cp852, BoxAndBlockCharacters) {
+  const Character box[] = {
+      {"─", 0xC4}, {"│", 0xB3}, {"┌", 0xDA}, {"┐", 0xBF}, {"└", 0xC0}, {"┘", 0xD9}, {"├", 0xC3},
+      {"┤", 0xB4}, {"┬", 0xC2}, {"┴", 0xC1}, {"┼", 0xC5}, {"═", 0xCD}, {"║", 0xBA}, {"╔", 0xC9},
+      {"╗", 0xBB}, {"╚", 0xC8}, {"╝", 0xBC}, {"╠", 0xCC}, {"╣", 0xB9}, {"╦", 0xCB}, {"╩", 0xCA},
+      {"╬", 0xCE}, {"░", 0xB0}, {"▒", 0xB1}, {"▓", 0xB2}, {"█", 0xDB}, {"▄", 0xDC}, {"▀", 0xDF},
+  };
+  for (const Character& ch : box) expect_both_ways(ch);
+}
+
+TEST(Cp852, OtherCharactersOfTheCodePage) {
+  // Neighbouring languages' letters, and the signs that are easy to get wrong.
+  const Character others[] = {
+      {"é", 0x82}, {"ä", 0x84}, {"ö", 0x94}, {"ü", 0x81}, {"ß", 0xE1}, {"Á", 0xB5},
+      {"ř", 0xFD}, {"š", 0xE7}, {"ů", 0x85}, {"ő", 0x8B}, {"ű", 0xFB},
+      {"\u00A0", 0xFF}, {"\u00AD", 0xF0}, {"˙", 0xFA}, {"¤", 0xCF},
+  };
+  for (const Character& ch : others) expect_both_ways(ch);
+}
+
+TEST(Cp852, LowerHalfIsAsciiAndUpperHalfHoldsEachCharacterOnce) {
+  // Bytes below 128 are ASCII, control codes included.
+  for (int b = 0; b < 128; ++b)
+    EXPECT_EQ(cp852::to_unicode(static_cast<std::uint8_t>(b)), static_cast<char32_t>(b)) << "byte " << b;
+  // Above: 128 different printable characters of the Basic Multilingual Plane
+  // (no ASCII, no C1 control, nothing a swapped byte order would give).
+  std::set<char32_t> seen;
+  for (int b = 128; b < 256; ++b) {
+    const char32_t c = cp852::to_unicode(static_cast<std::uint8_t>(b));
+    EXPECT_GE(c, U'\u00A0') << "byte " << b;
+    EXPECT_LE(c, U'\uFFFF') << "byte " << b;
+    EXPECT_TRUE(seen.insert(c).second) << "byte " << b << " repeats a character";
+  }
 }
 
 TEST(Cp852, EveryCharacterMapsBackToItsByte) {
@@ -62,6 +96,7 @@ TEST(Cp852, PolishLetters) {
     ASSERT_EQ(std::strlen(l.utf8), 2u);
     char32_t c = static_cast<char32_t>((u[0] & 0x1F) << 6 | (u[1] & 0x3F));
     EXPECT_EQ(cp852::from_unicode(c), l.byte) << l.utf8;
+    EXPECT_EQ(cp852::to_unicode(static_cast<std::uint8_t>(l.byte)), c) << l.utf8;
     EXPECT_EQ(cp852::glyph(static_cast<std::uint8_t>(l.byte)), c) << l.utf8;
   }
 }

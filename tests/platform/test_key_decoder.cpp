@@ -71,7 +71,7 @@ const Case kCases[] = {
     // Characters.
     {"ASCII as is", {"a1 ~"}, {ch('a'), ch('1'), ch(' '), ch('~')}},
     {"CR is Enter", {"\r"}, {ch(13)}},
-    {"LF is Enter too", {"\n"}, {ch(13)}},
+    {"LF (Ctrl-J) is its own code, no Enter", {"\n"}, {ch(10)}},
     {"DEL is Backspace", {"\x7f"}, {ch(8)}},
     {"BS is Backspace", {"\b"}, {ch(8)}},
     {"Ctrl keys are their codes", {"\x01\x03\x13\x1a\t"}, {ch(1), ch(3), ch(19), ch(26), ch(9)}},
@@ -101,8 +101,12 @@ const Case kCases[] = {
     {"Alt digits", {"\x1b" "1", "\x1b" "9", "\x1b" "0", "\x1b" "!"}, {ext(0x78), ext(0x80), ext(0x81), ext(0x78)}},
     {"Alt punctuation", {"\x1b-", "\x1b=", "\x1b;", "\x1b/", "\x1b{"}, {ext(0x82), ext(0x83), ext(0x27), ext(0x35), ext(0x1A)}},
     {"Alt-Backspace, Alt-Enter, Alt-Tab", {"\x1b\x7f", "\x1b\r", "\x1b\t"}, {ext(0x0E), ext(0x1C), ext(0xA5)}},
+    {"Esc then Ctrl-J", {"\x1b\n"}, {ch(27), ch(10)}},
     {"Alt-[ by timeout", {"\x1b[", kPause}, {ext(0x1A)}},
     {"Alt-O by timeout", {"\x1bO", kPause}, {ext(0x18)}},
+    {"Alt-] Alt-P Alt-X Alt-^ Alt-_ by timeout",
+     {"\x1b]", kPause, "\x1bP", kPause, "\x1bX", kPause, "\x1b^", kPause, "\x1b_", kPause},
+     {ext(0x1B), ext(0x19), ext(0x2D), ext(0x7D), ext(0x82)}},
 
     // Cursor and editing keys, xterm CSI and SS3.
     {"arrows CSI", {"\x1b[A\x1b[B\x1b[C\x1b[D"}, {ext(0x48), ext(0x50), ext(0x4D), ext(0x4B)}},
@@ -153,6 +157,25 @@ const Case kCases[] = {
     {"DEL inside a sequence is ignored", {"\x1b[\x7f" "A"}, {ext(0x48)}},
     {"unknown SS3 final", {"\x1bO~a"}, {ch('a')}},
     {"unknown Linux console key", {"\x1b[[Za"}, {ch('a')}},
+
+    // Control strings and old mouse reports: replies and reports meant for
+    // another program, swallowed whole up to their end.
+    {"OSC colour reply ended by BEL", {"\x1b]11;rgb:0000/0000/0000\x07" "5\r"}, {ch('5'), ch(13)}},
+    {"OSC colour reply ended by ST", {"\x1b]11;rgb:0000/0000/0000\x1b\\" "5\r"}, {ch('5'), ch(13)}},
+    {"DCS reply", {"\x1bP1$r0m\x1b\\" "5"}, {ch('5')}},
+    {"SOS, PM and APC strings", {"\x1bXsos\x1b\\" "\x1b^pm\x1b\\" "\x1b_apc\x07" "5"}, {ch('5')}},
+    {"empty strings", {"\x1b]\x07" "\x1bP\x1b\\" "5"}, {ch('5')}},
+    {"string split across reads", {"\x1b]11;rg", "b:ffff/ff", "ff/ffff\x1b", "\\5"}, {ch('5')}},
+    {"string holding UTF-8, controls, [ and O", {"\x1b]2;ząb\r\n\t\x03[AOP\x7f\x80\xff\x07" "5"}, {ch('5')}},
+    {"string cut short by a timeout", {"\x1b]11;rgb:00", kPause, "5"}, {ch('5')}},
+    {"string whose ST lost its second half", {"\x1b]0;t\x1b", kPause, "5"}, {ch('5')}},
+    {"string cut by the next sequence", {"\x1b]0;t\x1b[A" "5"}, {ext(0x48), ch('5')}},
+    {"string cut by Esc Esc", {"\x1b]0;t\x1b\x1b", kPause, "5"}, {ch(27), ch('5')}},
+    {"string cut by Esc and a control", {"\x1b]0;t\x1b\r"}, {ch(13)}},
+    {"old mouse report", {"\x1b[M !!" "5"}, {ch('5')}},
+    {"old mouse report with bytes of any value", {"\x1b[M", std::string(1, '\0') + "\xff\x1b" "5"}, {ch('5')}},
+    {"old mouse report cut short by a timeout", {"\x1b[M ", kPause, "5"}, {ch('5')}},
+    {"CSI M with a parameter is no mouse report", {"\x1b[1M" "5"}, {ch('5')}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeyDecoderTable, ::testing::ValuesIn(kCases));
@@ -176,6 +199,19 @@ TEST(KeyDecoder, WaitsForTimeOnlyWhileASequenceIsOpen) {
   s = d.feed(0x85);
   ASSERT_EQ(s.count, 1);
   EXPECT_EQ(s.keys[0], ch(0xA5));
+  // A control string and a mouse report are open until their last byte.
+  for (char c : std::string("\x1b]11;rgb:0")) {
+    d.feed(static_cast<std::uint8_t>(c));
+    EXPECT_TRUE(d.mid_sequence());
+  }
+  d.feed(0x07);
+  EXPECT_FALSE(d.mid_sequence());
+  for (char c : std::string("\x1b[M !")) {
+    d.feed(static_cast<std::uint8_t>(c));
+    EXPECT_TRUE(d.mid_sequence());
+  }
+  d.feed('!');
+  EXPECT_FALSE(d.mid_sequence());
 }
 
 TEST(KeyDecoder, ReportsDroppedInputAsIgnored) {
@@ -190,6 +226,25 @@ TEST(KeyDecoder, ReportsDroppedInputAsIgnored) {
   EXPECT_EQ(decode({"\xed\xa0\x80"}).ignored, 1);
   EXPECT_EQ(decode({"\xc4" "a"}).ignored, 1);
   EXPECT_EQ(decode({"\x1b[A" "a"}).ignored, 0);
+  // A control string or a mouse report is one, wherever it ends.
+  EXPECT_EQ(decode({"\x1b]11;rgb:0000/0000/0000\x07"}).ignored, 1);
+  EXPECT_EQ(decode({"\x1bP1$r0m\x1b\\"}).ignored, 1);
+  EXPECT_EQ(decode({"\x1b]0;t\x1b", kPause}).ignored, 1);
+  EXPECT_EQ(decode({"\x1b]0;t\x1b[A"}).ignored, 1);
+  EXPECT_EQ(decode({"\x1b[M !!"}).ignored, 1);
+  EXPECT_EQ(decode({"\x1b[M ", kPause}).ignored, 1);
+}
+
+TEST(KeyDecoder, GivesUpAControlStringThatLostItsEnd) {
+  const std::string body(KeyDecoder::max_string_length, 'x');
+  // The longest string is still swallowed whole.
+  Decoded whole = decode({"\x1b]" + body + "\x07" "5"});
+  EXPECT_EQ(show(whole.keys), show({ch('5')}));
+  EXPECT_EQ(whole.ignored, 1);
+  // One byte more and it is given up: what follows is input again.
+  Decoded cut = decode({"\x1b]" + body + "yz\x07"});
+  EXPECT_EQ(show(cut.keys), show({ch('y'), ch('z'), ch(7)}));
+  EXPECT_EQ(cut.ignored, 1);
 }
 
 TEST(KeyDecoder, ResetForgetsAPartialSequence) {
@@ -202,15 +257,56 @@ TEST(KeyDecoder, ResetForgetsAPartialSequence) {
   EXPECT_EQ(s.keys[0], ch('A'));
 }
 
-TEST(KeyDecoder, EscapeThenAnyByteYieldsOneKeyOrEscAndThatByte) {
-  // Esc followed by any byte, then a timeout: one key (Alt with it, or a
-  // sequence's), or Esc and then the byte's own key.
+// Esc followed by any byte, then a timeout: Alt with that key, Esc and the
+// byte's own key, or Esc alone when the byte is no character.
+TEST(KeyDecoder, EscapeThenAnyByte) {
   for (int b = 0; b < 256; ++b) {
-    auto r = decode({std::string("\x1b") + static_cast<char>(b), kPause});
-    ASSERT_LE(r.keys.size(), 2u) << b;
-    if (r.keys.size() == 2) {
-      EXPECT_EQ(r.keys[0], ch(27)) << b;
+    SCOPED_TRACE(b);
+    const auto keys = decode({std::string("\x1b") + static_cast<char>(b), kPause}).keys;
+    std::vector<Key> expected;
+    if (b == 0x1B) {
+      expected = {ch(27), ch(27)};
+    } else if (b == 0x08 || b == 0x7F) {
+      expected = {ext(0x0E)};  // Alt-Backspace
+    } else if (b == '\r') {
+      expected = {ext(0x1C)};  // Alt-Enter
+    } else if (b == '\t') {
+      expected = {ext(0xA5)};  // Alt-Tab
+    } else if (b == 0) {
+      expected = {ch(27), ext(0x03)};
+    } else if (b < 0x20) {
+      expected = {ch(27), ch(b)};  // Ctrl-J among them
+    } else if (b == ' ') {
+      expected = {ch(' ')};
+    } else if (b >= 0x80) {
+      expected = {ch(27)};  // no UTF-8 character is complete in one byte
+    } else {
+      // Printable ASCII: one Alt key (its codes are checked below); for
+      // [ O ] P X ^ _, which also open sequences, by the timeout.
+      ASSERT_EQ(keys.size(), 1u);
+      EXPECT_EQ(keys[0].code, 0);
+      EXPECT_NE(keys[0].second, 0);
+      continue;
     }
+    EXPECT_EQ(show(keys), show(expected));
+  }
+}
+
+TEST(KeyDecoder, AltKeysNameThePhysicalKey) {
+  // Shift does not change an Alt key's code: a capital is its letter, a
+  // shifted symbol the key that types it. The 47 keys have 47 codes.
+  const std::string plain = "abcdefghijklmnopqrstuvwxyz1234567890-=[];'`\\,./";
+  const std::string shifted = "ABCDEFGHIJKLMNOPQRSTUVWXYZ!@#$%^&*()_+{}:\"~|<>?";
+  ASSERT_EQ(plain.size(), shifted.size());
+  std::vector<int> codes;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    SCOPED_TRACE(plain.substr(i, 1));
+    const auto a = decode({std::string("\x1b") + plain[i], kPause}).keys;
+    const auto b = decode({std::string("\x1b") + shifted[i], kPause}).keys;
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(show(a), show(b));
+    for (int code : codes) EXPECT_NE(code, a[0].second);
+    codes.push_back(a[0].second);
   }
 }
 

@@ -6,11 +6,19 @@
 #include "platform/terminal_view.hpp"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/codeset.hpp"
 #include "platform/cp852.hpp"
+#include "platform/key_decoder.hpp"
+#include "platform/key_reader.hpp"
+#include "platform/terminal_type.hpp"
 
 namespace platform {
 namespace {
@@ -53,16 +61,19 @@ class FakeTerminal {
       } else if (b == 0x07) {
         ++bells;
         ++i;
-      } else if (b == '\r' || b == '\n') {
-        ADD_FAILURE() << "line end inside a frame at " << i;
+      } else if (b == '\n') {
+        line_feed();
+        ++i;
+      } else if (b == '\r') {
+        ADD_FAILURE() << "carriage return inside a frame at " << i;
         ++i;
       } else if (b < 0x20 || b == 0x7f) {
         ADD_FAILURE() << "raw control byte " << int(b) << " at " << i;
         ++i;
       } else {
-        std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        std::size_t len = b < 0x80 || single_byte ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
         std::string g = frame.substr(i, len);
-        char32_t cp = decode(g);
+        char32_t cp = single_byte ? b : decode(g);
         if (cp >= 0x80 && cp < 0xA0) ADD_FAILURE() << "C1 control " << static_cast<unsigned long>(cp) << " at " << i;
         if (b >= 0x80) ++non_ascii;
         put(g);
@@ -72,6 +83,7 @@ class FakeTerminal {
   }
 
   const int columns, lines;
+  bool single_byte = false;  // a terminal in a codeset of one byte a character, not UTF-8
   std::vector<Cell> cells;
   int x = 0, y = 0;
   bool pending_wrap = false;
@@ -80,8 +92,32 @@ class FakeTerminal {
   int bells = 0;
   int clears = 0;
   int non_ascii = 0;
+  std::vector<std::string> scrollback;  // the rows scrolled off the top, oldest first
+
+  // Row y as text, trailing blanks removed.
+  std::string row_text(int row) {
+    std::string t;
+    for (int c = 0; c < columns; ++c) t += at(c, row).glyph;
+    t.erase(t.find_last_not_of(' ') + 1);
+    return t;
+  }
 
  private:
+  // A line feed scrolls only from the last row, as the view uses it; the new
+  // row takes the current colours, as on terminals that erase in them.
+  void line_feed() {
+    pending_wrap = false;
+    if (y != lines - 1) {
+      ADD_FAILURE() << "line feed above the last row";
+      ++y;
+      return;
+    }
+    if (attr != 0x07) ADD_FAILURE() << "scrolled in colours";
+    scrollback.push_back(row_text(0));
+    cells.erase(cells.begin(), cells.begin() + columns);
+    cells.resize(static_cast<std::size_t>(columns * lines), Cell{" ", attr});
+  }
+
   static char32_t decode(const std::string& g) {
     auto u = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(g[k])); };
     if (g.size() == 1) return u(0);
@@ -138,6 +174,10 @@ class FakeTerminal {
       y = std::clamp(row, 1, lines) - 1;
       x = std::clamp(col, 1, columns) - 1;
       pending_wrap = false;
+    } else if (final_byte == 'C') {
+      int n = any ? params[0] : 1;
+      if (n < 1 || x + n > columns - 1 || pending_wrap) ADD_FAILURE() << "cursor moved forward off the screen";
+      x = std::min(x + std::max(n, 1), columns - 1);
     } else if (final_byte == 'J' && params[0] == 2) {
       for (auto& c : cells) c = {" ", attr};
       ++clears;
@@ -195,7 +235,7 @@ void expect_shows(FakeTerminal& t, const TextScreen& m, int first) {
 }
 
 struct Rig {
-  Rig(int columns, int lines, Charset cs = Charset::utf8) : term(columns, lines), view(cs) {}
+  Rig(int columns, int lines, const TerminalCharset& cs = TerminalCharset::utf8()) : term(columns, lines), view(cs) {}
   std::string draw() {
     std::string f;
     view.draw(model, {term.columns, term.lines}, f);
@@ -249,6 +289,53 @@ TEST(TerminalView, SendsOnlyTheDifferences) {
   EXPECT_EQ(rig.term.x, 0);
 }
 
+// Over unchanged cells between changes on a row, the view takes the
+// shortest way: writing the cells again, a cursor-forward or an address.
+TEST(TerminalView, MovesOverUnchangedCellsTheShortestWay) {
+  Rig rig(80, 25);
+  auto put = [&](int x, int y, const std::string& t, std::uint8_t attr = 0x07) {
+    for (std::size_t i = 0; i < t.size(); ++i) rig.model.at(x + static_cast<int>(i), y) = {static_cast<std::uint8_t>(t[i]), attr};
+  };
+  put(0, 0, "Podaj wysokosc trojkata: ");
+  rig.model.cursor_x = 25;
+  std::string f = rig.draw();
+  EXPECT_NE(f.find("Podaj wysokosc trojkata:"), std::string::npos) << "one blank is written, not skipped: " << f;
+
+  struct Case {
+    int gap;               // unchanged cells between two changed ones
+    std::uint8_t attr;     // of the unchanged cells (the changed ones are 0x07)
+    std::string between;   // what the frame holds between the two changes
+  };
+  const Case cases[] = {
+      {1, 0x07, "a"},
+      {3, 0x07, "abc"},
+      {4, 0x07, "abcd"},         // 4 bytes either way
+      {5, 0x07, "\x1b[5C"},
+      {9, 0x07, "\x1b[9C"},
+      {40, 0x07, "\x1b[40C"},
+      {1, 0x1E, "\x1b[C"},       // other colours: not rewritten
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gap);
+    rig.model = TextScreen();
+    std::string mid(static_cast<std::size_t>(c.gap), ' ');
+    for (int i = 0; i < c.gap; ++i) mid[static_cast<std::size_t>(i)] = static_cast<char>('a' + i % 26);
+    rig.model.cursor_y = 5;
+    rig.view.invalidate();
+    put(10, 3, "X" + mid + "Y");
+    for (int i = 0; i < c.gap; ++i) rig.model.at(11 + i, 3).attr = c.attr;
+    rig.draw();
+    rig.model.at(10, 3).ch = 'P';
+    rig.model.at(11 + c.gap, 3).ch = 'Q';
+    f = rig.draw();
+    expect_shows(rig.term, rig.model, 0);
+    std::size_t p = f.find('P'), q = f.find('Q');
+    ASSERT_NE(p, std::string::npos);
+    ASSERT_NE(q, std::string::npos);
+    EXPECT_EQ(f.substr(p + 1, q - p - 1), c.between) << f;
+  }
+}
+
 TEST(TerminalView, ScrolledModelRepaintsEveryLineCorrectly) {
   Rig rig(80, 25);
   label_lines(rig.model);
@@ -257,6 +344,95 @@ TEST(TerminalView, ScrolledModelRepaintsEveryLineCorrectly) {
   rig.model.cursor_y = 24;
   rig.draw();
   expect_shows(rig.term, rig.model, 0);
+}
+
+// A line written as the screen writer writes it: the text from the cursor's
+// column, then a line feed (which scrolls on the bottom line).
+void write_line(TextScreen& m, const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) m.at(m.cursor_x + static_cast<int>(i), m.cursor_y).ch = static_cast<std::uint8_t>(text[i]);
+  m.cursor_x = 0;
+  if (m.cursor_y + 1 < TextScreen::lines)
+    ++m.cursor_y;
+  else
+    m.scroll_up(0x07);
+}
+
+// Everything the terminal holds, its scrollback and then its rows, with the
+// empty rows at the end left out.
+std::vector<std::string> everything(FakeTerminal& t) {
+  std::vector<std::string> all = t.scrollback;
+  for (int r = 0; r < t.lines; ++r) all.push_back(t.row_text(r));
+  while (!all.empty() && all.back().empty()) all.pop_back();
+  return all;
+}
+
+std::vector<std::string> numbered(const std::string& head, int from, int to) {
+  std::vector<std::string> v;
+  if (!head.empty()) v.push_back(head);
+  for (int i = from; i <= to; ++i) v.push_back("row " + std::to_string(i));
+  return v;
+}
+
+// When the model scrolls, the terminal scrolls: what leaves its top goes into
+// its scrollback, every line of it as long as the output pauses (a frame is
+// drawn) at least once a screenful, and on every terminal size.
+TEST(TerminalView, ScrollingFeedsTheTerminalsScrollback) {
+  struct Case {
+    int columns, lines;
+    int burst;  // lines written between two frames
+  };
+  const Case cases[] = {
+      {80, 25, 1},  {80, 25, 7},  {80, 25, 25}, {80, 25, 31},
+      {80, 24, 1},  {80, 24, 25}, {80, 24, 31},
+      {120, 40, 1}, {120, 40, 31}, {40, 10, 3}, {80, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.lines) + " burst " + std::to_string(c.burst));
+    Rig rig(c.columns, c.lines);
+    rig.draw();  // the cleared screen, as a program starts
+    write_line(rig.model, "prompt");
+    rig.draw();
+    int written = 0;
+    std::size_t most = 0;
+    while (written < 100) {
+      for (int i = 0; i < c.burst; ++i) write_line(rig.model, "row " + std::to_string(++written));
+      most = std::max(most, rig.draw().size());
+      ASSERT_NO_FATAL_FAILURE(expect_shows(rig.term, rig.model, std::max(0, rig.model.cursor_y - (c.lines - 1))));
+    }
+    std::vector<std::string> want = numbered("prompt", 1, written);
+    for (auto& l : want) l.resize(std::min(l.size(), static_cast<std::size_t>(c.columns)));
+    EXPECT_EQ(everything(rig.term), want);
+    // A line's worth per scrolled line, not the whole screen.
+    EXPECT_LE(most, static_cast<std::size_t>(c.burst) * 24 + 40);
+  }
+}
+
+// Output in bulk (many screenfuls between two frames) stays throttled: the
+// scrollback keeps the rows that were on the terminal, then the terminal
+// shows the model's screen; nothing it never held is invented.
+TEST(TerminalView, BulkOutputKeepsWhatWasShown) {
+  Rig rig(80, 25);
+  for (int i = 1; i <= 30; ++i) write_line(rig.model, "row " + std::to_string(i));
+  rig.draw();
+  for (int i = 31; i <= 1000; ++i) write_line(rig.model, "row " + std::to_string(i));
+  std::string f = rig.draw();
+  EXPECT_LT(f.size(), 1500u);
+  expect_shows(rig.term, rig.model, 0);
+  std::vector<std::string> shown = numbered("", 7, 30);
+  shown.emplace_back();  // the cursor's line, blank when it was shown
+  EXPECT_EQ(rig.term.scrollback, shown);
+}
+
+// A clear between two frames is no scroll: nothing goes into the scrollback.
+TEST(TerminalView, ClearedModelIsNoScroll) {
+  Rig rig(80, 25);
+  for (int i = 1; i <= 30; ++i) write_line(rig.model, "row " + std::to_string(i));
+  rig.draw();
+  rig.model.clear(0x07);
+  write_line(rig.model, "again");
+  rig.draw();
+  expect_shows(rig.term, rig.model, 0);
+  EXPECT_EQ(rig.term.scrollback, std::vector<std::string>{});
 }
 
 TEST(TerminalView, ShorterTerminalKeepsTheCursorLineInView) {
@@ -320,13 +496,13 @@ TEST(TerminalView, InvalidateRepaintsWhatTheShellOverwrote) {
 }
 
 TEST(TerminalView, EveryByteIsAGlyphAndNoControlReachesTheTerminal) {
-  for (Charset cs : {Charset::utf8, Charset::ascii}) {
-    Rig rig(80, 25, cs);
+  for (bool in_utf8 : {true, false}) {
+    Rig rig(80, 25, in_utf8 ? TerminalCharset::utf8() : TerminalCharset::ascii());
     for (int b = 0; b < 256; ++b) rig.model.at(b % 80, b / 80).ch = static_cast<std::uint8_t>(b);
     std::string f = rig.draw();  // the fake terminal fails on any raw control
     for (int b = 0; b < 256; ++b) {
       const std::string& g = rig.term.at(b % 80, b / 80).glyph;
-      if (cs == Charset::utf8) {
+      if (in_utf8) {
         EXPECT_EQ(g, utf8(cp852::glyph(static_cast<std::uint8_t>(b)))) << b;
       } else {
         // Byte 0 is a blank on the PC; what ASCII lacks is a question mark.
@@ -334,7 +510,7 @@ TEST(TerminalView, EveryByteIsAGlyphAndNoControlReachesTheTerminal) {
         EXPECT_EQ(g, b == 0 ? " " : printable ? std::string(1, static_cast<char>(b)) : "?") << b;
       }
     }
-    if (cs == Charset::ascii) {
+    if (!in_utf8) {
       EXPECT_EQ(rig.term.non_ascii, 0);
     }
     EXPECT_EQ(rig.term.bells, 0);
@@ -349,6 +525,73 @@ TEST(TerminalView, PolishLettersAppearAsThemselves) {
   std::string shown;
   for (int i = 0; i < 4; ++i) shown += rig.term.at(i, 0).glyph;
   EXPECT_EQ(shown, "żółć");
+}
+
+// A Latin-2 terminal: the Polish letters are its own single bytes, what it
+// lacks (box drawing, the control pictures) is '?', and it never receives a
+// C1 control; the bytes it sends for the letters reach the key decoder as the
+// same letters.
+TEST(TerminalView, Latin2TerminalShowsAndTypesThePolishLetters) {
+#ifdef TESTS_CROSS_COMPILED
+  // The cross libraries run under qemu-user come without iconv's converter
+  // modules; the view then falls back to ASCII, which other tests check.
+  if (iconv_t cd = iconv_open("ISO-8859-2", "UTF-8"); cd == reinterpret_cast<iconv_t>(-1))
+    GTEST_SKIP() << "this C library has no ISO-8859-2 converter";
+  else
+    iconv_close(cd);
+#endif
+  const TerminalCharset latin2 = TerminalCharset::for_codeset("ISO-8859-2");
+  EXPECT_FALSE(latin2.is_utf8());
+  Rig rig(80, 25, latin2);
+  rig.term.single_byte = true;
+  // "żółć ĄĘŚ" in code page 852, a box corner, a smiley.
+  const std::uint8_t cp852_bytes[] = {0xBE, 0xA2, 0x88, 0x86, ' ', 0xA4, 0xA8, 0x97, 0xC9, 0x01};
+  const std::string latin2_bytes = "\xBF\xF3\xB3\xE6 \xA1\xCA\xA6??";
+  for (std::size_t i = 0; i < sizeof cp852_bytes; ++i) rig.model.at(static_cast<int>(i), 0).ch = cp852_bytes[i];
+  rig.draw();
+  std::string shown;
+  for (std::size_t i = 0; i < sizeof cp852_bytes; ++i) shown += rig.term.at(static_cast<int>(i), 0).glyph;
+  EXPECT_EQ(shown, latin2_bytes);
+
+  for (int b = 0; b < 256; ++b) {
+    std::string_view g = latin2.glyph(static_cast<std::uint8_t>(b));
+    ASSERT_EQ(g.size(), 1u) << b;
+    auto c = static_cast<unsigned char>(g[0]);
+    EXPECT_TRUE((c >= 0x20 && c < 0x7F) || c >= 0xA0) << b;
+  }
+
+  // Typed: the four letters, a C1 control (no key), Esc + ą (Alt with it).
+  int typing[2];
+  ASSERT_EQ(pipe(typing), 0);
+  const std::string typed = latin2_bytes.substr(0, 4) + "\x85\x1b\xB1";
+  ASSERT_EQ(write(typing[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  close(typing[1]);
+  KeyDecoder decoder;
+  KeyDecoder::Step step;
+  for (std::size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(read_key_press(typing[0], -1, decoder, step, &latin2), KeyWait::key);
+    ASSERT_EQ(step.count, 1) << i;
+    EXPECT_EQ(step.keys[0].code, cp852_bytes[i]) << i;
+  }
+  ASSERT_EQ(read_key_press(typing[0], -1, decoder, step, &latin2), KeyWait::key);
+  EXPECT_EQ(step.count, 0);
+  EXPECT_TRUE(step.ignored) << "a C1 control typed is a key press of no key";
+  ASSERT_EQ(read_key_press(typing[0], -1, decoder, step, &latin2), KeyWait::key);
+  ASSERT_GE(step.count, 1);
+  EXPECT_EQ(step.keys[step.count - 1].code == 0xA5 || step.keys[step.count - 1].second != 0, true)
+      << "Esc then a letter: the letter, or Alt with it, is not lost";
+  close(typing[0]);
+  EXPECT_EQ(latin2.typed('a'), "a");
+}
+
+// Terminals in UTF-8 or ASCII send their bytes to the decoder as they are;
+// an unknown codeset is taken as ASCII.
+TEST(TerminalView, OtherCodesetsPassTypedBytesUnchanged) {
+  for (const char* codeset : {"UTF-8", "ANSI_X3.4-1968", "NO-SUCH-CODESET"}) {
+    const TerminalCharset cs = TerminalCharset::for_codeset(codeset);
+    for (int b = 0; b < 256; ++b) ASSERT_EQ(cs.typed(static_cast<std::uint8_t>(b)), std::string(1, static_cast<char>(b))) << codeset;
+    EXPECT_EQ(cs.glyph(0xBE), std::string(codeset) == "UTF-8" ? "ż" : "?") << codeset;
+  }
 }
 
 TEST(TerminalView, ColoursBecomeSgrAndDefaultIsReset) {
@@ -410,23 +653,79 @@ TEST(TerminalView, LeavePlacesTheCursorForTheShell) {
   }
 }
 
-TEST(TerminalView, CharsetFollowsTheLocale) {
+TEST(TerminalView, OnlyTerminalsThatMoveTheCursorArePainted) {
+  for (const char* term : {"xterm", "xterm-256color", "screen", "tmux-256color", "linux", "vt100", "dumb-ish"})
+    EXPECT_TRUE(term_can_paint(term)) << term;
+  for (const char* term : {static_cast<const char*>(nullptr), "", "dumb", "emacs", "unknown"})
+    EXPECT_FALSE(term_can_paint(term)) << (term ? term : "(unset)");
+}
+
+// The codeset as the C library reads the environment: the variables in their
+// order of precedence, names the system does not have, and a Latin-2 locale
+// made for the test where the machine has the locale sources.
+class LocaleCodeset : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char tmpl[] = "/tmp/view-locales-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return;
+    dir_ = tmpl;
+    std::string cmd = "localedef -i pl_PL -f ISO-8859-2 " + dir_ + "/pl_PL.ISO-8859-2 >/dev/null 2>&1";
+    latin2_ = std::system(cmd.c_str()) == 0;
+  }
+  static void TearDownTestSuite() {
+    if (!dir_.empty()) std::system(("rm -rf " + dir_).c_str());
+  }
+  void SetUp() override {
+    for (const char* v : {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"}) unsetenv(v);
+  }
+  void TearDown() override { SetUp(); }
+  static std::string dir_;
+  static bool latin2_;
+};
+std::string LocaleCodeset::dir_;
+bool LocaleCodeset::latin2_ = false;
+
+TEST_F(LocaleCodeset, FromTheVariablesInTheirOrder) {
   struct Case {
     const char* lc_all;
+    const char* lc_ctype;
     const char* lang;
-    Charset want;
+    const char* want;
   };
   const Case cases[] = {
-      {nullptr, "pl_PL.UTF-8", Charset::utf8}, {nullptr, "C.utf8", Charset::utf8},
-      {nullptr, "pl_PL.ISO-8859-2", Charset::ascii}, {"C", "pl_PL.UTF-8", Charset::ascii},
-      {nullptr, nullptr, Charset::ascii},
+      {nullptr, nullptr, nullptr, "ANSI_X3.4-1968"},
+      {nullptr, nullptr, "C", "ANSI_X3.4-1968"},
+      {nullptr, nullptr, "C.UTF-8", "UTF-8"},
+      {nullptr, nullptr, "C.utf8", "UTF-8"},
+      {"C", nullptr, "C.UTF-8", "ANSI_X3.4-1968"},   // LC_ALL first
+      {nullptr, "C.UTF-8", "C", "UTF-8"},            // then LC_CTYPE
+      {"", "C.UTF-8", nullptr, "UTF-8"},             // an empty variable counts as unset
+      {nullptr, nullptr, "xx_NOWHERE.UTF-8", "ANSI_X3.4-1968"},  // not on this system: the C locale
   };
   for (const Case& c : cases) {
-    unsetenv("LC_CTYPE");
-    if (c.lc_all) setenv("LC_ALL", c.lc_all, 1); else unsetenv("LC_ALL");
-    if (c.lang) setenv("LANG", c.lang, 1); else unsetenv("LANG");
-    EXPECT_EQ(charset_from_environment(), c.want) << (c.lc_all ? c.lc_all : "-") << " " << (c.lang ? c.lang : "-");
+    SetUp();
+    if (c.lc_all) setenv("LC_ALL", c.lc_all, 1);
+    if (c.lc_ctype) setenv("LC_CTYPE", c.lc_ctype, 1);
+    if (c.lang) setenv("LANG", c.lang, 1);
+    EXPECT_EQ(locale_codeset(), c.want) << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-")
+                                        << " " << (c.lang ? c.lang : "-");
+    EXPECT_EQ(locale_is_utf8(), std::string(c.want) == "UTF-8");
   }
+}
+
+TEST_F(LocaleCodeset, Latin2LocaleIsReadAsTheSystemReadsIt) {
+  if (!latin2_) GTEST_SKIP() << "localedef could not make pl_PL.ISO-8859-2 (the locales package is missing)";
+  // In a child: the C library keeps a copy of LOCPATH for good, which the
+  // leak checker would report at exit.
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("LOCPATH", dir_.c_str(), 1);
+    setenv("LANG", "pl_PL.ISO-8859-2", 1);
+    _exit(locale_codeset() == "ISO-8859-2" && !locale_is_utf8() ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "pl_PL.ISO-8859-2 is not read as ISO-8859-2";
 }
 
 }  // namespace

@@ -188,11 +188,14 @@ inline float signed_infinity(bool negative) {
 }
 
 // q * 2^e (q exactly 64 bits wide) rounded to the nearest 32-bit float, ties
-// to even, subnormals and overflow included.
+// to even, subnormals and overflow included; a magnitude below the smallest
+// subnormal is zero.
 inline float dyadic_to_float(bool negative, std::uint64_t q, std::int64_t e) {
   // The float grid around the value: 24 bits below its top bit, never finer
   // than the subnormal spacing 2^-149.
   const std::int64_t top = e + 63;
+  // Below 2^-149 the reader gives zero, not the nearest float.
+  if (top < -149) return signed_zero(negative);
   const std::int64_t unit = std::max<std::int64_t>(top - 23, -149);
   // value / 2^unit = q / 2^(unit - e); unit - e >= 40 always.
   const std::int64_t shift = unit - e;

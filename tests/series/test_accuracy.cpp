@@ -14,6 +14,7 @@
 #include "platform/exit.hpp"
 #include "platform/scripted.hpp"
 #include "series/accuracy.hpp"
+#include "series/decimal.hpp"
 #include "tests/series/reference_decimal.hpp"
 #include "tests/series/support.hpp"
 
@@ -122,6 +123,16 @@ TEST(ReadAccuracy, TypedLinesInBothPrograms) {
       {"1e-5000", 1, 0x00000000, false, true},
       {"-1e-99999999999999999999999999", 1, 0x80000000, false, true},
       {"1e-40", 1, 0x000116C2, false, true},
+      // Below the smallest subnormal (2^-149, about 1.4013e-45) the value is
+      // zero of the typed sign, even where the nearest float would be 2^-149.
+      {"-1e-45", 1, 0x80000000, false, true},
+      {"-1.4e-45", 1, 0x80000000, false, true},
+      {"-7.1e-46", 1, 0x80000000, false, true},
+      {"-1.401e-45", 1, 0x80000000, false, true},
+      {"1.40129846432481707e-45", 1, 0x00000000, false, true},  // the last 18 digits below 2^-149
+      {"1.40129846432481708e-45", 1, 0x00000001, false, true},  // the first above it
+      {"-2.1e-45", 1, 0x80000001, false, false},                // about 1.5 * 2^-149, down to 2^-149
+      {"2.2e-45", 1, 0x00000002, false, true},
       // The first 18 digits lie below the midpoint between 1 and the next
       // float, the whole number above it.
       {"1.0000000596046447753906251", 1, 0x3F800000, true, true},
@@ -282,9 +293,11 @@ TEST(ReadFloat, SyntaxAndWhatIsHandedBack) {
       {"0.0000", 1, 0x00000000, -1},
       {"-000.000e7", 1, 0x80000000, -1},
       {"00012.5000", 1, 0x41480000, -1},
-      {"0.000000000000000000000000000000000000000000001", 1, 0x00000001, -1},
+      {"0.000000000000000000000000000000000000000000001", 1, 0x00000000, -1},  // 1e-45, below 2^-149
+      {"0.0000000000000000000000000000000000000000000015", 1, 0x00000001, -1},
       {"7.0064923216240853e-46", 1, 0x00000000, -1},  // just under half the smallest subnormal
-      {"7.0064923216240854e-46", 1, 0x00000001, -1},  // just over it
+      {"7.0064923216240854e-46", 1, 0x00000000, -1},  // just over it: still below 2^-149
+      {"-1.4012984643248171e-45", 1, 0x80000001, -1},  // just over 2^-149
       {"3.40282356e38", 1, 0x7F7FFFFF, -1},
       {"3.40282357e38", 1, 0x7F800000, -1},            // over the midpoint below 2^128
       // Exactly that midpoint, but its first 18 digits lie below it.
@@ -388,7 +401,10 @@ TEST(DecimalToFloat, AgreesWithTheReferenceAtFloatBoundaries) {
     check_around(f);
     check_around((f + next) / 2);  // exact in double: floats have 24 bits
   }
-  check_around(std::ldexp(1.0, -150));  // half the smallest subnormal: ties to zero
+  // Half the smallest subnormal and the range up to it: zero.
+  check_around(std::ldexp(1.0, -150));
+  check_around(std::ldexp(1.5, -150));
+  check_around(std::ldexp(1.0, -149) * (1 - 0x1p-40));
 }
 
 TEST(DecimalToFloat, AgreesWithTheReferenceAtExtendedHalfwayPoints) {
@@ -415,7 +431,7 @@ TEST(DecimalToFloat, AgreesWithTheReferenceAtExtendedHalfwayPoints) {
 TEST(DecimalToFloat, AgreesWithTheReferenceOnRandomDecimals) {
   std::mt19937_64 rng(77);
   for (int i = 0; i < 20000 / scale; ++i) {
-    const std::size_t n = 1 + rng() % 25;
+    const auto n = static_cast<std::size_t>(1 + rng() % 25);
     std::string digits;
     for (std::size_t j = 0; j < n; ++j) digits += static_cast<char>('0' + rng() % 10);
     // Mostly where the values are finite and nonzero, sometimes far outside.
@@ -444,7 +460,7 @@ TEST(DecimalToExtended, RoundsOnceTo64BitsLikeTheReference) {
   };
   std::mt19937_64 rng(1234);
   for (int i = 0; i < 20000 / scale; ++i) {
-    const std::size_t n = 1 + rng() % 18;
+    const auto n = static_cast<std::size_t>(1 + rng() % 18);
     std::string digits(1, static_cast<char>('1' + rng() % 9));
     for (std::size_t j = 1; j < n; ++j) digits += static_cast<char>('0' + rng() % 10);
     check(rng() % 2 == 0, digits, static_cast<std::int64_t>(rng() % 131) - 80);

@@ -87,6 +87,16 @@ TYPED_TEST(ExtendedTable, Conversions) {
       {"parts 8796093 * 2^-43", X::from_parts(false, 8796093, -43), "3FEB:8637BD0000000000"},
       {"parts -1 * 2^0", X::from_parts(true, 1, 0), "BFFF:8000000000000000"},
       {"parts smallest denormal", X::from_parts(false, 1, -16445), "0000:0000000000000001"},
+      // 128-bit significands, rounded once, a sticky bit in the lowest place.
+      {"parts 128: 3 in the low half", X::from_parts(false, series::wide::U128{0, 3}, 0), "4000:C000000000000000"},
+      {"parts 128: 1 + 2^-64, tie, down to even",
+       X::from_parts(false, series::wide::U128{top, top}, -127), "3FFF:8000000000000000"},
+      {"parts 128: 1 + 2^-63 + 2^-64, tie, up to even",
+       X::from_parts(false, series::wide::U128{top | 1, top}, -127), "3FFF:8000000000000002"},
+      {"parts 128: sticky bit above the tie: up",
+       X::from_parts(false, series::wide::U128{top, top | 1}, -127), "3FFF:8000000000000001"},
+      {"parts 128: all ones carry to 2",
+       X::from_parts(true, series::wide::U128{~std::uint64_t{0}, ~std::uint64_t{0}}, -127), "C000:8000000000000000"},
   };
   for (const Row& row : rows) EXPECT_EQ(hex(row.value.bits()), row.bits) << row.what;
   // Widening a float and storing it back is the identity.

@@ -45,7 +45,7 @@ std::uint64_t seed() {
   return value;
 }
 
-std::string hex(ExtendedBits b) {
+[[maybe_unused]] std::string hex(ExtendedBits b) {  // unused without the hardware format
   char text[32];
   std::snprintf(text, sizeof text, "%04X:%016llX", static_cast<unsigned>(b.sign_exponent),
                 static_cast<unsigned long long>(b.significand));

@@ -58,6 +58,13 @@ TEST(ResultLine, WritesBothNumbersWithoutALineEnd) {
             "Suma 4.000000 z dokladnoscia 0.007812");
 }
 
+// The wait on a terminal is one key wait of the console, whatever the key.
+// Which bytes make a key (Ctrl-C is the key 3, a cursor key's escape
+// sequence is one key) is the console's: the key decoder's tests and the
+// end-to-end tests in a terminal show it. Here: exactly one key is taken, a
+// key with an extended code included (its second code is not waited for,
+// which would take the next key), the line input is not touched, and an
+// ended input ends the wait.
 struct KeyCase {
   const char* name;
   bool any_key;
@@ -66,24 +73,27 @@ struct KeyCase {
 
 class WaitKeyOnTerminal : public testing::TestWithParam<KeyCase> {};
 
-// One wait takes one key, whatever it is: Ctrl-C is just the key 3, and a
-// cursor key is one key (its second code is not waited for again).
-TEST_P(WaitKeyOnTerminal, TakesOneRawKeyAndLeavesTheLineInputAlone) {
+TEST_P(WaitKeyOnTerminal, TakesOneKeyAndLeavesTheNextKeyAndTheLineInputAlone) {
   const KeyCase& c = GetParam();
   ScriptedStdConsole console("left over\n", /*terminal=*/true);
-  if (c.any_key) console.press(c.key);
+  if (c.any_key) console.press(c.key).press(platform::char_key('z'));
   series::Frame frame(console);
   frame.wait_key();
   EXPECT_EQ(console.key_waits, 1);
   EXPECT_EQ(console.transcript, "[key]");  // no line of input was asked for
+  platform::Key next;
+  if (c.any_key) {
+    ASSERT_EQ(console.wait_key(next), platform::KeyRead::key);
+    EXPECT_EQ(next, platform::char_key('z'));
+  } else {
+    EXPECT_EQ(console.wait_key(next), platform::KeyRead::ended);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, WaitKeyOnTerminal,
-    testing::Values(KeyCase{"letter", true, platform::char_key('a')},
-                    KeyCase{"ctrl_c", true, platform::char_key(3)},
-                    KeyCase{"enter", true, platform::char_key(13)},
-                    KeyCase{"cursor_up", true, platform::extended_key(platform::scan::up)},
+    testing::Values(KeyCase{"character_key", true, platform::char_key('a')},
+                    KeyCase{"extended_key", true, platform::extended_key(platform::scan::up)},
                     KeyCase{"input_ended", false, {}}),
     [](const testing::TestParamInfo<KeyCase>& param_info) { return std::string(param_info.param.name); });
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -79,7 +80,8 @@ TEST(HarmsumNeverEndingLoop, WritesTheSettledSum) {
   const char* const typed_accuracies[] = {"-0", "0,5"};
   const float accuracies[] = {std::ldexp(1.0f, -24)};
 #else
-  const char* const typed_accuracies[] = {"0", "-0", "1e-40", "1e-50", "0,5", "0.000000059604644775390625"};
+  const char* const typed_accuracies[] = {"0",   "-0",         "1e-40",    "1e-50", "-1e-45",
+                                          "0,5", "-1.401e-45", "-7.1e-46", "0.000000059604644775390625"};
   const float accuracies[] = {0.0f, -0.0f, 1e-40f, std::ldexp(1.0f, -24)};
 #endif
   for (const char* typed : typed_accuracies) {
@@ -87,9 +89,11 @@ TEST(HarmsumNeverEndingLoop, WritesTheSettledSum) {
     EXPECT_EQ(run_typed(typed), prompt + "Suma 15.403683 z dokladnoscia 0.000000");
   }
   for (float eps : accuracies) {
-    const series::HarmonicSeries s = series::harmonic_series(eps);
-    EXPECT_FALSE(s.ends) << eps;
-    EXPECT_EQ(s.suma, std::bit_cast<float>(0x4176757Cu));  // 15.403682708740234375
+    for (const series::HarmonicSeries& s : {series::harmonic_series(eps), series::harmonic_series_extended(eps),
+                                            series::harmonic_series(eps, 2)}) {
+      EXPECT_FALSE(s.ends) << eps;
+      EXPECT_EQ(s.suma, std::bit_cast<float>(0x4176757Cu));  // 15.403682708740234375
+    }
   }
 }
 
@@ -142,15 +146,54 @@ TEST(HarmsumAgainstLiteralLoop, SameLineAndSameEndStateWhereverTheLoopEnds) {
     std::snprintf(typed, sizeof typed, "%.17g", static_cast<double>(eps));
     SCOPED_TRACE(typed);
     const series::HarmonicSeries literal = literal_harmonic_series(eps);
-    const series::HarmonicSeries s = series::harmonic_series(eps);
-    EXPECT_TRUE(s.ends);
-    EXPECT_EQ(s.suma, literal.suma);
-    EXPECT_EQ(s.el, literal.el);
-    EXPECT_EQ(s.i, literal.i);
-    EXPECT_EQ(s.passes, literal.passes);
+    // The program's loop, the same loop kept to the extended steps, and
+    // both looking for runs from the second pass on, where suma still
+    // crosses powers of two and terms halfway between two sums are common.
+    for (const series::HarmonicSeries& s :
+         {series::harmonic_series(eps), series::harmonic_series_extended(eps), series::harmonic_series(eps, 2),
+          series::harmonic_series_extended(eps, 2)}) {
+      EXPECT_TRUE(s.ends);
+      EXPECT_EQ(s.suma, literal.suma);
+      EXPECT_EQ(s.el, literal.el);
+      EXPECT_EQ(s.i, literal.i);
+      EXPECT_EQ(s.passes, literal.passes);
+    }
     EXPECT_EQ(run_typed(typed), prompt + "Suma " + series::six_decimals(literal.suma) + " z dokladnoscia " +
                                     series::six_decimals(eps));
   }
+}
+
+// What lets harmsum's loop run in single-precision operations: a divide or
+// an add of two floats, done in extended and rounded to float, is the float
+// operation itself. Checked on the loop's own operands and on floats from
+// the whole range, subnormal and overflowing results included.
+TEST(HarmsumFloatSteps, OneOperationOnTwoFloatsRoundedTwiceIsTheFloatOperation) {
+#if FLT_EVAL_METHOD != 0
+  GTEST_SKIP() << "float expressions are evaluated wider here; harmsum keeps to the extended steps";
+#else
+  auto x = [](float v) { return Extended::from_float(v); };
+  auto check = [&](float a, float b) {
+    // volatile: the float operations done at run time, as the loop does them.
+    volatile float va = a, vb = b;
+    const float quotient = va / vb, sum = va + vb;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>((x(a) / x(b)).to_float()), std::bit_cast<std::uint32_t>(quotient))
+        << a << " / " << b;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>((x(a) + x(b)).to_float()), std::bit_cast<std::uint32_t>(sum))
+        << a << " + " << b;
+  };
+  std::mt19937 engine(2412);
+  auto random = [&] { return static_cast<std::uint32_t>(engine()); };
+  for (int n = 0; n < 200000 / series_test::scale; ++n) {
+    const auto k = static_cast<float>(1 + random() % (1U << 24));
+    const float term = 1.0f / k;
+    const float suma = std::bit_cast<float>(0x3F800000U + random() % 0x01800000U);  // 1 to 16
+    check(1.0f, k);  // el = 1 / i and i = 1 + i
+    check(term, suma);
+    std::uint32_t ua = random() % 0x7F800000U, ub = random() % 0x7F800000U;  // finite, either sign
+    ua |= random() % 2 != 0 ? 0x80000000U : 0U;
+    check(std::bit_cast<float>(ua), std::bit_cast<float>(ub));
+  }
+#endif
 }
 
 TEST(HarmsumPiped, RejectedAnswersPromptAgainAndTheKeyIsOneByte) {

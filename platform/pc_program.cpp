@@ -1,0 +1,15 @@
+// The integer programs' start on their real console.
+#include "platform/posix.hpp"
+#include "platform/program.hpp"
+
+namespace platform {
+
+int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)(PcConsole&)) {
+  if (int status = handle_arguments(argc, argv, info); status >= 0) return status;
+  auto console = open_posix_pc_console(info.name);
+  program(*console);
+  console->exit(0);
+  return 0;  // not reached
+}
+
+}  // namespace platform

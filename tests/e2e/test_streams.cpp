@@ -1,0 +1,261 @@
+// The four programs at the edges of their streams: output that cannot be
+// written, input that cannot be read, a reader that has gone, keys typed
+// after the last one a program uses, output redirected while the keyboard is
+// a terminal, and text in a UTF-8 locale.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Each program with an input that runs it to its normal end.
+struct Program {
+  const char* name;
+  const char* input;
+};
+const Program programs[] = {
+    {"pisum", "0.5\n"},
+    {"harmsum", "0.5\n"},
+    {"notecombo", "1 0 0 50\n"},
+    {"startri", "3\n\n"},
+};
+
+// Runs `shell` (with $0 the program, $1 a file holding `input`) in a session
+// of its own, so no terminal is there; stdout and stderr as the shell says.
+std::string run_shell(const std::string& program, const std::string& input, const std::string& shell,
+                      int* status) {
+  static int runs = 0;
+  const std::string file =
+      testing::TempDir() + "streams_input_" + std::to_string(getpid()) + "_" + std::to_string(++runs);
+  std::ofstream(file, std::ios::binary) << input;
+  return e2e::run_command({"setsid", "-w", "sh", "-c", shell, e2e::program(program), file}, status);
+}
+
+// ---- Output that cannot be written, input that cannot be read ----
+
+// The program takes its course, and its end says what was lost: status 1 and
+// one line naming the error, whatever standard output was.
+TEST(Streams, OutputThatCannotBeWrittenEndsWithAWriteError) {
+  struct Output {
+    const char* redirection;
+    const char* reason;
+  };
+  const Output outputs[] = {
+      {">/dev/full", "No space left on device"},
+      {"1</", "Bad file descriptor"},  // a directory, open for reading only
+      {">&-", "Bad file descriptor"},  // closed
+  };
+  for (const Output& o : outputs) {
+    for (const Program& p : programs) {
+      SCOPED_TRACE(std::string(p.name) + " " + o.redirection);
+      int status = -1;
+      const std::string err =
+          run_shell(p.name, p.input, std::string("exec \"$0\" < \"$1\" 2>&1 ") + o.redirection, &status);
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(err, std::string(p.name) + ": write error: " + o.reason + "\n");
+      const std::string help = run_shell(p.name, "", std::string("exec \"$0\" --help 2>&1 ") + o.redirection, &status);
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(help, std::string(p.name) + ": write error: " + o.reason + "\n");
+    }
+  }
+}
+
+// A directory as standard input is an error, named, not an end of input.
+TEST(Streams, InputThatCannotBeReadIsNamed) {
+  for (const Program& p : programs) {
+    SCOPED_TRACE(p.name);
+    int status = -1;
+    const std::string err = run_shell(p.name, "", "exec \"$0\" < / 2>&1 >/dev/null", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, std::string(p.name) + ": cannot read standard input: Is a directory\n");
+  }
+}
+
+// A reader that has gone ends a program that would otherwise refuse answers
+// for ever: by SIGPIPE, at its first write after; started with SIGPIPE
+// ignored, with the write error and status 1.
+TEST(Streams, ReaderGoneEndsTheProgram) {
+  const std::string err_file = testing::TempDir() + "streams_err_" + std::to_string(getpid());
+  for (const char* name : {"pisum", "harmsum", "startri"}) {
+    for (bool ignored : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (ignored ? " SIGPIPE ignored" : ""));
+      int status = -1;
+      const std::string out = e2e::run_command(
+          {"timeout", "20", "setsid", "-w", "bash", "-c",
+           std::string(ignored ? "trap '' PIPE; " : "") +
+               "yes x 2>/dev/null | \"$0\" 2>\"$1\" | head -c 20 >/dev/null; echo \"${PIPESTATUS[1]}\"; cat \"$1\"",
+           e2e::program(name), err_file},
+          &status);
+      EXPECT_EQ(status, 0) << "timed out";
+      EXPECT_EQ(out, ignored ? "1\n" + std::string(name) + ": write error: Broken pipe\n" : "141\n");
+    }
+  }
+}
+
+// ---- Text in a UTF-8 locale ----
+
+TEST(Streams, PipedTextIsUtf8InAUtf8LocaleAndBytesOtherwise) {
+  struct Case {
+    const char* locale;
+    std::string input;
+    std::string echoed;  // what the stream shows of the typed line
+  };
+  const Case cases[] = {
+      {"C.UTF-8", "\xC4\x85\n\n", "\xC4\x85"},              // one letter: 0xA5 within, UTF-8 outside
+      {"C.UTF-8", "\xC5\x82\xE2\x82\xAC\xFF" "a\n\n", "\xC5\x82" "a"},  // a letter the code page lacks and a stray byte are dropped
+      {"C.UTF-8", "\t\x7fx\n\n", "\x7fx"},                 // DEL as it is (the tab a key the editor ignores)
+      {"C", "\xC4\x85\n\n", "\xC4\x85"},                     // two bytes, each a key of its own
+      {"C", "\xA5\n\n", "\xA5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + testing::PrintToString(c.input));
+    int status = -1;
+    const std::string out = run_shell(
+        "startri", c.input, std::string("LC_ALL=") + c.locale + " exec \"$0\" < \"$1\" 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, "Podaj wysokosc trojkata: " + c.echoed + "\r\nZly format danych\r\n" +
+                       "Podaj wysokosc trojkata: ");
+  }
+}
+
+// ---- In a terminal ----
+
+std::string read_text(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// A pane running a program wrapped, after which the shell reads one line
+// from the terminal and shows it: what the program left unread turns up
+// there (a CR typed while the terminal was raw is taken off).
+class Pane {
+ public:
+  // `redirection` may name "$DIR", the pane's scratch directory.
+  explicit Pane(const std::string& program, std::string redirection = "") {
+    if (std::size_t at = redirection.find("$DIR"); at != std::string::npos)
+      redirection.replace(at, 4, e2e::quote(tmux.directory()));
+    tmux.start_wrapped_command(
+        e2e::quote(e2e::program(program)) + " " + redirection,
+        {"", "printf 'next> '; IFS= read -r line; printf 'got [%s]\\n' \"$(printf '%s' \"$line\" | tr -d '\\r')\";"});
+  }
+  std::string file(const std::string& name) { return read_text(tmux.directory() + "/" + name); }
+  bool ended() { return !file("status").empty(); }
+  // Waits for the end; the status and the terminal settings as found.
+  std::string status() {
+    EXPECT_TRUE(tmux.wait_until([&] { return ended(); }));
+    EXPECT_EQ(file("before"), file("after"));
+    std::string s = file("status");
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+  // The line the shell read after the program.
+  void expect_shell_got(const std::string& line) {
+    ASSERT_TRUE(tmux.wait_for_text("next>"));
+    tmux.keys(line.empty() ? "ok" : "");
+    tmux.key("Enter");
+    const std::string got = "got [" + (line.empty() ? std::string("ok") : line) + "]";
+    EXPECT_TRUE(tmux.wait_for_text(got)) << testing::PrintToString(tmux.screen());
+  }
+  e2e::Tmux tmux{80, 25};
+};
+
+// Keys typed in one burst after the last key a program uses reach the shell:
+// after the final key wait, after the final line, after a run-time error.
+TEST(StreamsTerminal, KeysTypedAfterTheLastOneReachTheShell) {
+  struct Case {
+    const char* program;
+    const char* answer;  // typed first, then Enter
+    const char* shown;   // on the screen once the program waits for its last key
+    const char* burst;   // the last key and the keys for the shell, in one burst
+    const char* status;
+  };
+  const Case cases[] = {
+      {"notecombo", "1 0 0 50", " 1 |  0 |  0 |  50", "xecho HI\r", "0"},
+      {"startri", "3", "*****", "\recho HI\r", "0"},
+      {"notecombo", "1 x", "1 x", "", "106"},
+      {"pisum", "0.5", "Suma 4.000000", "xecho HI\r", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program + std::string(" ") + c.answer);
+    Pane pane(c.program);
+    ASSERT_TRUE(pane.tmux.wait_for_text("Podaj"));
+    if (*c.burst == '\0') {
+      // The run-time error comes with the Enter: the rest of the burst follows it.
+      pane.tmux.keys(std::string(c.answer) + "\recho HI\r");
+    } else {
+      pane.tmux.keys(c.answer);
+      pane.tmux.key("Enter");
+      ASSERT_TRUE(pane.tmux.wait_for_text(c.shown));
+      ASSERT_TRUE(pane.tmux.wait_until([&] { return pane.tmux.terminal_is_raw() || pane.ended(); }));
+      pane.tmux.keys(c.burst);
+    }
+    EXPECT_EQ(pane.status(), c.status);
+    pane.expect_shell_got("echo HI");
+  }
+}
+
+// The break key throws away what was typed ahead.
+TEST(StreamsTerminal, BreakKeyDiscardsKeysTypedAhead) {
+  Pane pane("startri");
+  ASSERT_TRUE(pane.tmux.wait_for_text("Podaj"));
+  pane.tmux.keys("30000");
+  pane.tmux.key("Enter");
+  ASSERT_TRUE(pane.tmux.wait_for_text("*****"));  // drawing, for minutes
+  pane.tmux.keys("echo HI\r");
+  pane.tmux.key("C-c");
+  EXPECT_EQ(pane.status(), "255");
+  pane.expect_shell_got("");
+}
+
+// A message on standard error does not stand glued to the prompt.
+TEST(StreamsTerminal, MessageOnALineOfItsOwn) {
+  struct Case {
+    const char* program;
+    const char* redirection;
+    const char* prompt;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"pisum", "< /dev/null", "Podaj dokladnosc:", "pisum: no accuracy given before the end of input"},
+      {"startri", "< /", "Podaj wysokosc trojkata:", "startri: cannot read standard input: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    Pane pane(c.program, c.redirection);
+    EXPECT_EQ(pane.status(), "1");
+    ASSERT_TRUE(pane.tmux.wait_for_text(c.message));
+    EXPECT_EQ(pane.tmux.line(0), c.prompt);
+    EXPECT_EQ(pane.tmux.line(1), c.message);
+  }
+}
+
+// Standard output redirected: the terminal shows the dialogue and the echo;
+// the file holds exactly the stream a pipe would carry, text as UTF-8.
+TEST(StreamsTerminal, RedirectedOutputStillShowsTheScreen) {
+  Pane pane("startri", "> $DIR/out");
+  ASSERT_TRUE(pane.tmux.wait_until([&] { return pane.tmux.line(0) == "Podaj wysokosc trojkata:"; }));
+  pane.tmux.keys("\xC4\x85");
+  pane.tmux.key("Enter");
+  ASSERT_TRUE(pane.tmux.wait_for_text("Zly format danych"));
+  EXPECT_EQ(pane.tmux.line(0), "Podaj wysokosc trojkata: \xC4\x85");
+  pane.tmux.key("Enter");  // the key after the message
+  ASSERT_TRUE(pane.tmux.wait_until([&] { return pane.tmux.line(0) == "Podaj wysokosc trojkata:"; }));
+  pane.tmux.keys("2");
+  pane.tmux.key("Enter");
+  ASSERT_TRUE(pane.tmux.wait_for_text("***"));
+  EXPECT_EQ(pane.tmux.line(1), " *");
+  pane.tmux.key("Enter");
+  EXPECT_EQ(pane.status(), "0");
+  const std::string p = "Podaj wysokosc trojkata: ";
+  EXPECT_EQ(pane.file("out"), p + "\xC4\x85\r\nZly format danych\r\n" + p + "2\r\n *\r\n***\r\n\r\n");
+}
+
+}  // namespace
