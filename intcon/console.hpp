@@ -74,7 +74,8 @@ class Console {
     // A logged screen or stream counts statements (the scripted console acts
     // on them exactly); a plain screen counts its line feeds instead, which
     // costs nothing per character.
-    if (statements_paced_) pc_.output_done();
+    if (statements_paced_) [[unlikely]]
+      pc_.output_done();
     check_break();
   }
 
@@ -173,7 +174,7 @@ class Console {
   // console's other members (as a char type's would), so the compiler keeps
   // them in registers across a run of writes.
   enum class StreamByte : std::uint8_t {};
-  static constexpr std::size_t stream_capacity = 32768;
+  static constexpr std::size_t stream_capacity = 65536;
   StreamByte* stream_end() { return stream_buffer_.data() + stream_capacity; }
 
   platform::PcConsole& pc_;
