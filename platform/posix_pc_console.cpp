@@ -180,7 +180,7 @@ class PosixPcConsole final : public PcConsole {
     }
   }
 
-  std::uint8_t start_attribute() override { return 0x07; }  // a terminal cannot tell a cell's colours
+  std::uint8_t start_attribute() override { return default_attr; }  // a terminal cannot tell a cell's colours
 
   // ---- End ----
 

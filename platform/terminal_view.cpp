@@ -12,7 +12,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::uint8_t default_attr = 0x07;  // light grey on black: the terminal's own colours
 constexpr Cell blank{' ', default_attr};
 
 int digits(int n) {
