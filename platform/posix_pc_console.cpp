@@ -43,7 +43,7 @@ TerminalSize terminal_size(int fd) {
   struct winsize ws {};
   if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
     return {ws.ws_col, ws.ws_row};
-  return {80, 24};
+  return TerminalSize{};  // its defaults: the size taken when the terminal cannot tell
 }
 
 // A descriptor for writing on the terminal of standard input, or -1.
