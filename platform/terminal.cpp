@@ -197,7 +197,7 @@ bool enter_raw(int fd, Signals signals) {
     raw_fd = fd;
   }
   struct termios raw = saved_settings;
-  // Input: Enter arrives as CR (ICRNL off; the decoder takes CR and LF alike),
+  // Input: Enter arrives as CR and Ctrl-J as LF, told apart (ICRNL, INLCR off),
   // Ctrl-S and Ctrl-Q are keys, not flow control (IXON off), a break condition
   // raises no signal (BRKINT off), and all eight bits of each byte arrive for
   // UTF-8 (ISTRIP, INPCK off).
