@@ -43,7 +43,7 @@ TerminalSize terminal_size(int fd) {
   struct winsize ws {};
   if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
     return {ws.ws_col, ws.ws_row};
-  return {80, 24};
+  return TerminalSize{};  // its defaults: the size taken when the terminal cannot tell
 }
 
 // A descriptor for writing on the terminal of standard input, or -1.
@@ -180,7 +180,7 @@ class PosixPcConsole final : public PcConsole {
     }
   }
 
-  std::uint8_t start_attribute() override { return 0x07; }  // a terminal cannot tell a cell's colours
+  std::uint8_t start_attribute() override { return default_attr; }  // a terminal cannot tell a cell's colours
 
   // ---- End ----
 
