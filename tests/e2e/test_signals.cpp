@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -219,7 +221,7 @@ class PtyProgram {
     std::ifstream f("/proc/" + std::to_string(program_) + "/syscall");
     std::string number;
     f >> number;
-    return number == "1";
+    return number == std::to_string(SYS_write);
   }
   bool wait_writing() { return wait([&] { return writing(); }, 10s); }
 
