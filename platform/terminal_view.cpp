@@ -4,6 +4,7 @@
 #include "platform/terminal_view.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,7 +13,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::uint8_t default_attr = 0x07;  // light grey on black: the terminal's own colours
 constexpr Cell blank{' ', default_attr};
 
 int digits(int n) {
@@ -22,13 +22,8 @@ int digits(int n) {
 }
 
 void append_number(int n, std::string& out) {
-  char digits[12];
-  int len = 0;
-  do {
-    digits[len++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  while (len > 0) out += digits[--len];
+  char text[11];
+  out.append(text, std::to_chars(text, text + sizeof text, n).ptr);
 }
 
 }  // namespace
@@ -109,12 +104,75 @@ void TerminalView::put_glyph(std::uint8_t ch, std::string& frame) {
   if (column_ >= size_.columns || ch < 0x20 || ch == 0x7F) column_ = -1;
 }
 
+void TerminalView::paint_row(int r, const Cell* want, int columns, std::string& frame) {
+  Cell* shown = shadow_[r];
+  int trailing_blanks = columns;  // from here to the end of the row everything is blank
+  while (trailing_blanks > 0 && want[trailing_blanks - 1] == blank) --trailing_blanks;
+  for (int c = 0; c < columns; ++c) {
+    if (shown[c] == want[c]) continue;
+    move_along(r, c, shown, frame);
+    if (c >= trailing_blanks) {
+      set_attribute(default_attr, frame);
+      frame += "\x1b[K";  // erase to the end of the line
+      std::fill(shown + c, shown + columns, blank);
+      break;
+    }
+    set_attribute(want[c].attr, frame);
+    put_glyph(want[c].ch, frame);
+    shown[c] = want[c];
+  }
+}
+
+// Line feeds on the terminal's last row scroll the whole terminal up, which
+// is what puts the top rows into its scrollback. Below the model's 25 lines a
+// taller terminal is blank, so its scrolling moves nothing else.
+void TerminalView::feed_lines(int n, int rows, std::string& frame) {
+  move_to(size_.lines - 1, 0, frame);
+  set_attribute(default_attr, frame);  // the new rows come in blank, in the terminal's colours
+  frame.append(static_cast<std::size_t>(n), '\n');
+  for (int r = 0; r < rows; ++r)
+    if (r + n < rows)
+      std::copy(std::begin(shadow_[r + n]), std::end(shadow_[r + n]), std::begin(shadow_[r]));
+    else
+      std::fill(std::begin(shadow_[r]), std::end(shadow_[r]), blank);
+}
+
+// The model's lines moved up past the terminal's top row (from line number
+// `from` to `to` at the top): the terminal scrolls as far, each line that
+// leaves it painted first as the model still holds it, so that the
+// scrollback keeps what a console scrolling line by line would have left.
+// Lines that never reached the terminal go there too while the model still
+// holds every one of them; beyond that (bulk output) only what was shown is
+// kept.
+void TerminalView::scroll_terminal(const TextScreen& model, std::uint64_t from, std::uint64_t to, int rows,
+                                   int columns, std::string& frame) {
+  const std::uint64_t shown_leaving = std::min<std::uint64_t>(to - from, static_cast<std::uint64_t>(rows));
+  for (int r = 0; r < static_cast<int>(shown_leaving); ++r)
+    if (const Cell* l = model.numbered_line(from + static_cast<std::uint64_t>(r))) paint_row(r, l, columns, frame);
+  feed_lines(static_cast<int>(shown_leaving), rows, frame);
+  std::uint64_t next = from + shown_leaving;
+  if (next == to || model.numbered_line(next) == nullptr) return;
+  // The terminal is blank now; the lines it never showed pass through its
+  // top rows a terminalful at a time.
+  while (next < to) {
+    const int n = static_cast<int>(std::min<std::uint64_t>(to - next, static_cast<std::uint64_t>(rows)));
+    for (int r = 0; r < n; ++r) paint_row(r, model.numbered_line(next + static_cast<std::uint64_t>(r)), columns, frame);
+    feed_lines(n, rows, frame);
+    next += static_cast<std::uint64_t>(n);
+  }
+}
+
 void TerminalView::draw(const TextScreen& model, TerminalSize size, std::string& frame) {
   size.columns = std::max(size.columns, 1);
   size.lines = std::max(size.lines, 1);
   const std::size_t start = frame.size();
   frame += "\x1b[?25l";  // no cursor flying about while the frame is drawn
   const std::size_t body = frame.size();
+
+  const int rows = std::min(size.lines, TextScreen::lines);
+  const int columns = std::min(size.columns, TextScreen::columns);
+  const int first = first_model_line(model, size);
+  const std::uint64_t top = model.scroll_count() + static_cast<std::uint64_t>(first);
 
   if (!shadow_valid_ || size != size_) {
     size_ = size;
@@ -123,30 +181,13 @@ void TerminalView::draw(const TextScreen& model, TerminalSize size, std::string&
     shadow_valid_ = true;
     row_ = column_ = 0;
     attr_ = default_attr;
+  } else if (model.clear_count() == clears_seen_ && top > top_) {
+    scroll_terminal(model, top_, top, rows, columns, frame);
   }
+  top_ = top;
+  clears_seen_ = model.clear_count();
 
-  const int rows = std::min(size.lines, TextScreen::lines);
-  const int columns = std::min(size.columns, TextScreen::columns);
-  const int first = first_model_line(model, size);
-  for (int r = 0; r < rows; ++r) {
-    const Cell* want = model.line(first + r);
-    Cell* shown = shadow_[r];
-    int trailing_blanks = columns;  // from here to the end of the row everything is blank
-    while (trailing_blanks > 0 && want[trailing_blanks - 1] == blank) --trailing_blanks;
-    for (int c = 0; c < columns; ++c) {
-      if (shown[c] == want[c]) continue;
-      move_along(r, c, shown, frame);
-      if (c >= trailing_blanks) {
-        set_attribute(default_attr, frame);
-        frame += "\x1b[K";  // erase to the end of the line
-        std::fill(shown + c, shown + columns, blank);
-        break;
-      }
-      set_attribute(want[c].attr, frame);
-      put_glyph(want[c].ch, frame);
-      shown[c] = want[c];
-    }
-  }
+  for (int r = 0; r < rows; ++r) paint_row(r, model.line(first + r), columns, frame);
 
   const int cursor_row = std::clamp(model.cursor_y - first, 0, rows - 1);
   const int cursor_column = std::clamp(model.cursor_x, 0, size.columns - 1);

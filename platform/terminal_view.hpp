@@ -1,9 +1,13 @@
 // The terminal as a view of the screen model.
 //
 // The view paints the model's cells onto the terminal's normal screen with
-// cursor addressing, so the terminal's own wrap and scroll rules never come
-// into play and the output stays on the screen after the program ends. It
-// keeps a shadow of what the terminal shows and sends only the differences.
+// cursor addressing, so the terminal's own wrap rules never come into play and
+// the output stays on the screen after the program ends. It keeps a shadow of
+// what the terminal shows and sends only the differences. When the model has
+// scrolled, the terminal scrolls too (line feeds on its last row), so a scroll
+// costs a line of bytes, not a screen, and the lines leaving the top go into
+// the terminal's scrollback as they would from a console scrolling line by
+// line.
 // It only builds bytes; writing them is the console's business, so frames can
 // be checked against any terminal size without a terminal.
 //
@@ -23,6 +27,7 @@
 
 namespace platform {
 
+// A terminal's size; the defaults, 80x24, are taken for one that cannot tell.
 struct TerminalSize {
   int columns = 80;
   int lines = 24;
@@ -60,6 +65,10 @@ class TerminalView {
   void move_along(int row, int column, const Cell* shown, std::string& frame);
   void set_attribute(std::uint8_t attr, std::string& frame);
   void put_glyph(std::uint8_t ch, std::string& frame);
+  void paint_row(int row, const Cell* want, int columns, std::string& frame);
+  void feed_lines(int n, int rows, std::string& frame);
+  void scroll_terminal(const TextScreen& model, std::uint64_t from, std::uint64_t to, int rows, int columns,
+                       std::string& frame);
 
   TerminalCharset charset_;
   Cell shadow_[TextScreen::lines][TextScreen::columns];
@@ -69,6 +78,10 @@ class TerminalView {
   int row_ = -1, column_ = -1;
   int attr_ = -1;
   bool bell_pending_ = false;
+  // The model's line number at the terminal's top row, and the model's clear
+  // count, as of the last frame.
+  std::uint64_t top_ = 0;
+  std::uint64_t clears_seen_ = 0;
 };
 
 }  // namespace platform

@@ -1,22 +1,31 @@
-// The text screen model: scrolling by moving the ring's top, clearing, and
-// its lines as text for tests.
+// The text screen model: scrolling by moving the ring's top, clearing, the
+// lines that scrolled off by number, and its lines as text for tests.
 #include "platform/text_screen.hpp"
 
 namespace platform {
 
 void TextScreen::scroll_up(std::uint8_t attr) {
-  Cell* gone = line(0);
-  for (int x = 0; x < columns; ++x) gone[x] = Cell{' ', attr};
-  top_ = top_ + 1 == lines ? 0 : top_ + 1;  // the old top line is now the bottom
+  // The ring's line after the bottom one becomes the new bottom line; the
+  // oldest line held falls out of the history.
+  Cell* fresh = line(lines);
+  for (int x = 0; x < columns; ++x) fresh[x] = Cell{' ', attr};
+  top_ = (top_ + 1) & ring_mask;
   ++scrolls_;
 }
 
 void TextScreen::clear(std::uint8_t attr) {
   for (auto& row : rows_) row.fill(Cell{' ', attr});
-  top_ = 0;
+  held_from_ = scrolls_;
   cursor_x = 0;
   cursor_y = 0;
   ++clears_;
+}
+
+const Cell* TextScreen::numbered_line(std::uint64_t n) const {
+  if (n >= scrolls_ + lines) return nullptr;
+  if (n < held_from_ || n + history < scrolls_) return nullptr;
+  // Negative y reaches back into the ring behind the top.
+  return line(static_cast<int>(static_cast<std::int64_t>(n) - static_cast<std::int64_t>(scrolls_)));
 }
 
 std::string TextScreen::raw_text(int y) const {

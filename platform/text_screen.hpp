@@ -4,7 +4,9 @@
 // This is the model the integer programs write into and the tests read; a
 // terminal only shows it (see terminal_view). Lines are kept in a ring so that
 // scrolling the screen up moves the top index and blanks one line: a scroll
-// costs one line, never a copy of the screen.
+// costs one line, never a copy of the screen. The ring is longer than the
+// screen, so the last lines that scrolled off the top are still there for a
+// view that has not yet shown them.
 #pragma once
 
 #include <array>
@@ -13,9 +15,13 @@
 
 namespace platform {
 
+// Light grey on black: the colours a cell has unless told otherwise, and the
+// ones a view shows in the terminal's own colours.
+inline constexpr std::uint8_t default_attr = 0x07;
+
 struct Cell {
   std::uint8_t ch = ' ';
-  std::uint8_t attr = 0x07;  // light grey on black: the terminal's own colours
+  std::uint8_t attr = default_attr;
   bool operator==(const Cell&) const = default;
 };
 
@@ -23,13 +29,11 @@ class TextScreen {
  public:
   static constexpr int columns = 80;
   static constexpr int lines = 25;
+  // How many of the lines that scrolled off the top stay readable.
+  static constexpr int history = 39;
 
   // The cells of screen line y (0 = top), as an array of `columns` cells.
-  Cell* line(int y) {
-    int r = top_ + y;
-    if (r >= lines) r -= lines;
-    return rows_[static_cast<std::size_t>(r)].data();
-  }
+  Cell* line(int y) { return rows_[static_cast<std::size_t>((top_ + y) & ring_mask)].data(); }
   const Cell* line(int y) const { return const_cast<TextScreen*>(this)->line(y); }
   Cell& at(int x, int y) { return line(y)[x]; }
   const Cell& at(int x, int y) const { return line(y)[x]; }
@@ -40,12 +44,20 @@ class TextScreen {
 
   // Moves every line up by one; the bottom line becomes blank in `attr`.
   void scroll_up(std::uint8_t attr);
-  // Blanks every cell in `attr`; the cursor goes to the top left.
+  // Blanks every cell in `attr`; the cursor goes to the top left. The lines
+  // that scrolled off before are gone too.
   void clear(std::uint8_t attr);
 
-  // Counts scrolls and clears, so a view can tell what happened since it last looked.
+  // Lines are also numbered from the program's start: screen line y is line
+  // scroll_count() + y, so the lines that scrolled off are the numbers below
+  // scroll_count(). A view uses the counts to tell what happened since it
+  // last looked.
   std::uint64_t scroll_count() const { return scrolls_; }
   std::uint64_t clear_count() const { return clears_; }
+  // Line n so numbered: a screen line, or one that scrolled off and is still
+  // held (at most `history` back, and none from before the last clear);
+  // nullptr otherwise.
+  const Cell* numbered_line(std::uint64_t n) const;
 
   // Line y as text with trailing blanks removed (for tests and diagnostics).
   std::string text(int y) const;
@@ -53,10 +65,15 @@ class TextScreen {
   std::string raw_text(int y) const;
 
  private:
-  std::array<std::array<Cell, columns>, lines> rows_{};
+  static constexpr int ring_lines = 64;  // a power of two, at least lines + history
+  static constexpr int ring_mask = ring_lines - 1;
+  static_assert(ring_lines >= lines + history && (ring_lines & ring_mask) == 0);
+
+  std::array<std::array<Cell, columns>, ring_lines> rows_{};
   int top_ = 0;
   std::uint64_t scrolls_ = 0;
   std::uint64_t clears_ = 0;
+  std::uint64_t held_from_ = 0;  // the lowest line number the last clear left
 };
 
 }  // namespace platform

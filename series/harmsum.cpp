@@ -32,8 +32,9 @@ struct ExtendedSteps {
 //
 // Why it gives the same floats: every store of the loop is one operation on
 // two floats (el = 1 / i, suma = el + suma, i = 1 + i) or the conversion of
-// a whole number up to 2^24 + 1, and every value is a normal number (terms
-// between 2^-24 and 1, sums below 16, i up to 2^24). The extended way
+// a pass number up to 2^24, and every value is a normal number (terms
+// between 2^-24 and 1, sums below 16, i up to 2^24; eps only enters
+// comparisons). The extended way
 // rounds the exact result r of such an operation first to 64 significant
 // bits, then to 24. Rounding to nearest twice, to p' bits and then to p,
 // gives the same as rounding once to p whenever p' >= 2p + 2 (Figueroa,
@@ -41,8 +42,8 @@ struct ExtendedSteps {
 // or it lies so far from every midpoint between two floats that the 64-bit
 // rounding cannot move it onto or across one. Here p' = 64 >= 50 = 2 * 24
 // + 2, so the extended store is the IEEE single operation, rounded once.
-// Comparisons of two floats are exact either way, and the conversion of a
-// count below 2^24 is exact; 2^24 + 1 is a tie in both and goes to 2^24.
+// Comparisons of two floats are exact either way, and so is the
+// conversion of a pass number up to 2^24.
 //
 // With float expressions evaluated wider (FLT_EVAL_METHOD other than 0, the
 // x87 without SSE) the compiler may keep results unrounded in registers, and

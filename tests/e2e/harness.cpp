@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -219,6 +220,18 @@ std::string run_command(const std::vector<std::string>& argv, int* status) {
   return text;
 }
 
+namespace {
+
+// Pane titles the wrapper sets around the program.
+constexpr std::string_view running = "e2e-program-running";
+constexpr std::string_view ended = "e2e-program-ended";
+
+std::string set_title(std::string_view title) {
+  return "printf '\\033]2;%s\\033\\\\' " + std::string(title) + "; ";
+}
+
+}  // namespace
+
 Tmux::Tmux(int columns, int lines) : columns_(columns), lines_(lines) {
   char tmpl[] = "/tmp/e2e-tmux-XXXXXX";
   if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
@@ -239,12 +252,15 @@ std::string Tmux::tmux(const std::vector<std::string>& args, int* status) {
 
 void Tmux::start(const std::string& shell_command) {
   std::string cmd = "env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=screen sh -c " + quote(shell_command);
+  const std::string x = std::to_string(columns_), y = std::to_string(lines_);
+  // One command list, which the server runs before it looks at the pane again:
+  // a command that ends at once still finds the pane kept. A client-less
+  // session keeps the size it was made with.
   int status = 0;
-  tmux({"new-session", "-d", "-x", std::to_string(columns_), "-y", std::to_string(lines_), cmd}, &status);
+  tmux({"new-session", "-d", "-x", x, "-y", y, cmd, ";", "set-option", "-g", "remain-on-exit", "on", ";",
+        "resize-window", "-x", x, "-y", y},
+       &status);
   if (status != 0) throw std::runtime_error("tmux new-session failed");
-  tmux({"set-option", "-g", "remain-on-exit", "on"});
-  // A client-less session keeps the size it was made with.
-  tmux({"resize-window", "-x", std::to_string(columns_), "-y", std::to_string(lines_)});
 }
 
 std::string Tmux::program_command(const std::string& prog) {
@@ -264,10 +280,12 @@ void Tmux::start_wrapped_command(const std::string& command, const Wrap& wrap) {
   // program gets them with their default action), or the key meant for the
   // program would end the wrapper too and nothing would be recorded. No core
   // files from the quit signal. The pid file goes as soon as the program has
-  // ended: its number may belong to another process by then.
-  start("trap : INT QUIT; ulimit -c 0; " + wrap.prelude + " stty -g > " + d + "/before; " + command +
-        "; echo $? > " + d + "/status.tmp; rm -f " + d + "/pid; stty -g > " + d + "/after; mv " + d +
-        "/status.tmp " + d + "/status; " + wrap.postlude + " exec sleep 600");
+  // ended: its number may belong to another process by then. The pane's title,
+  // set through the terminal before and after the program, tells when the
+  // terminal has shown everything written before it: see started(), wait_exit().
+  start("trap : INT QUIT; ulimit -c 0; " + wrap.prelude + " stty -g > " + d + "/before; " + set_title(running) +
+        command + "; echo $? > " + d + "/status.tmp; rm -f " + d + "/pid; stty -g > " + d + "/after; " +
+        set_title(ended) + "mv " + d + "/status.tmp " + d + "/status; " + wrap.postlude + " exec sleep 600");
 }
 
 void Tmux::keys(std::string_view literal) { tmux({"send-keys", "-l", std::string(literal)}); }
@@ -307,20 +325,33 @@ bool Tmux::wait_until(const std::function<bool()>& condition, std::chrono::milli
   }
 }
 
+bool Tmux::shows_text(std::string_view text) {
+  for (const auto& l : screen())
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
 bool Tmux::wait_for_text(std::string_view text, std::chrono::milliseconds timeout) {
-  return wait_until(
-      [&] {
-        for (const auto& l : screen())
-          if (l.find(text) != std::string::npos) return true;
-        return false;
-      },
-      timeout);
+  return wait_until([&] { return shows_text(text); }, timeout);
 }
 
 bool Tmux::dead() { return tmux({"display-message", "-p", "#{pane_dead}"}).starts_with("1"); }
 
+std::string Tmux::title() {
+  std::string t = tmux({"display-message", "-p", "#{pane_title}"});
+  while (!t.empty() && t.back() == '\n') t.pop_back();
+  return t;
+}
+
+bool Tmux::started() {
+  const std::string t = title();
+  return t == running || t == ended;
+}
+
 bool Tmux::wait_exit(std::chrono::milliseconds timeout) {
-  return wait_until([&] { return dead() || !read_file("status").empty(); }, timeout);
+  // The status file alone is not enough: the terminal may not have shown the
+  // program's last output yet.
+  return wait_until([&] { return dead() || (!read_file("status").empty() && title() == ended); }, timeout);
 }
 
 int Tmux::exit_status() {
@@ -369,18 +400,36 @@ void Tmux::signal_program(int sig) {
   for (long p : procs) kill(static_cast<pid_t>(p), sig);
 }
 
-std::string Tmux::stty_now() {
+std::string Tmux::pane_tty() {
   std::string tty = tmux({"display-message", "-p", "#{pane_tty}"});
   while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  return tty;
+}
+
+char Tmux::program_state() {
+  const long pid = program_pid();
+  return pid > 0 ? state_and_parent(pid).first : 0;
+}
+
+int Tmux::unread_input() {
+  const std::string tty = pane_tty();
+  int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int count = -1;
+  if (ioctl(fd, FIONREAD, &count) != 0) count = -1;
+  close(fd);
+  return count;
+}
+
+std::string Tmux::stty_now() {
+  const std::string tty = pane_tty();
   std::string settings = run_command({"stty", "-g", "-F", tty});
   while (!settings.empty() && settings.back() == '\n') settings.pop_back();
   return settings;
 }
 
 bool Tmux::terminal_is_raw() {
-  std::string tty = tmux({"display-message", "-p", "#{pane_tty}"});
-  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
-  std::string settings = run_command({"stty", "-a", "-F", tty});
+  std::string settings = run_command({"stty", "-a", "-F", pane_tty()});
   return settings.find("-icanon") != std::string::npos;
 }
 

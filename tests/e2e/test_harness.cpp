@@ -22,9 +22,8 @@ TEST(Harness, PipesCarryInputOutputAndStatus) {
 TEST(Harness, TmuxShowsScreenCursorAndStatus) {
   e2e::Tmux t(80, 25);
   t.start_wrapped("/bin/sh", "-c 'printf \"hello\\nworld\"; read x; exit 4'");
-  ASSERT_TRUE(t.wait_for_text("world"));
+  ASSERT_TRUE(t.wait_until([&] { return t.line(1) == "world" && t.cursor() == std::make_pair(5, 1); }));
   EXPECT_EQ(t.line(0), "hello");
-  EXPECT_EQ(t.cursor(), std::make_pair(5, 1));
   t.keys("x");
   t.key("Enter");
   ASSERT_TRUE(t.wait_exit());
@@ -54,6 +53,48 @@ TEST(Harness, SignalsReachTheProgramNotItsWrapper) {
   ASSERT_TRUE(t.wait_exit());
   EXPECT_EQ(t.wrapped_status(), 128 + SIGTERM);
   EXPECT_EQ(t.program_pid(), -1) << "no pid once it has ended";
+}
+
+// Once wait_exit() returns, the pane shows the last of a long output: the
+// status file alone comes before the terminal has caught up.
+TEST(Harness, AfterTheEndThePaneShowsAllTheProgramWrote) {
+  for (int round = 0; round < 3; ++round) {
+    e2e::Tmux t(80, 25);
+    t.start_wrapped("/bin/sh", "-c 'seq 20000; printf last'");
+    ASSERT_TRUE(t.wait_exit());
+    EXPECT_EQ(t.line(24), "last") << round;
+    EXPECT_EQ(t.line(23), "20000") << round;
+  }
+}
+
+// The prelude's output is on the screen once started() says so.
+TEST(Harness, StartedMeansThePreludeIsShown) {
+  e2e::Tmux t(80, 25);
+  t.start_wrapped_command(t.program_command("/bin/sh") + " -c 'read x'", {"seq 20000;", ""});
+  ASSERT_TRUE(t.wait_until([&] { return t.started(); }));
+  EXPECT_EQ(t.line(23), "20000");
+  t.keys("x");
+  t.key("Enter");
+  ASSERT_TRUE(t.wait_exit());
+  EXPECT_EQ(t.wrapped_status(), 0);
+}
+
+// What the program has not read yet, and whether it sleeps or is stopped.
+TEST(Harness, TellsUnreadInputAndTheProgramsState) {
+  e2e::Tmux t(80, 25);
+  t.start_wrapped("/bin/sh", "-c 'stty -icanon -echo; echo ready; exec sleep 600'");
+  ASSERT_TRUE(t.wait_for_text("ready"));
+  ASSERT_TRUE(t.wait_until([&] { return t.terminal_is_raw(); }));
+  EXPECT_EQ(t.unread_input(), 0);
+  t.keys("abc");
+  EXPECT_TRUE(t.wait_until([&] { return t.unread_input() == 3; })) << t.unread_input();
+  EXPECT_TRUE(t.wait_until([&] { return t.program_state() == 'S'; })) << t.program_state();
+  t.signal_program(SIGSTOP);
+  EXPECT_TRUE(t.wait_until([&] { return t.program_state() == 'T'; })) << t.program_state();
+  t.signal_program(SIGKILL);
+  ASSERT_TRUE(t.wait_exit());
+  EXPECT_EQ(t.wrapped_status(), 128 + SIGKILL);
+  EXPECT_EQ(t.program_state(), 0);
 }
 
 TEST(Harness, ProcessThatHasEndedHasNoProcFilesAndNoError) {

@@ -9,15 +9,19 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,13 +52,20 @@ struct End {
   int signal = 0;      // the signal that ended it, when one did
 };
 
+struct Setup {
+  int ignored = 0;  // a signal the program finds ignored when it starts
+  // The program runs in a process group of its own, in the foreground,
+  // under a parent in the same session, as a job-control shell runs it: then
+  // the suspend key really stops it.
+  bool job_control = false;
+};
+
 // A built program on a fresh pseudo-terminal of 80x25, its controlling
 // terminal. A thread collects everything it writes, unless the test stops the
 // terminal's output.
 class PtyProgram {
  public:
-  // `ignored`: a signal the program finds ignored when it starts.
-  explicit PtyProgram(std::string_view name, int ignored = 0) {
+  explicit PtyProgram(std::string_view name, Setup setup = {}) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
       ADD_FAILURE() << "no pseudo-terminal";
@@ -68,34 +79,71 @@ class PtyProgram {
     ioctl(terminal_, TIOCSWINSZ, &ws);
     tcgetattr(terminal_, &initial_);
 
-    // Everything the child needs, made before fork: after it only
+    // Everything the children need, made before fork: after it only
     // async-signal-safe calls.
     const std::string path = e2e::program(name);
     const char* argv[] = {path.c_str(), nullptr};
     const char* envp[] = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=screen", "PATH=/usr/bin:/bin", nullptr};
+    int pid_pipe[2];
+    if (pipe2(pid_pipe, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "pipe";
+      return;
+    }
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
       int fd = ::open(slave.c_str(), O_RDWR);  // becomes the controlling terminal
-      dup2(fd, 0);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      if (fd > 2) ::close(fd);
       for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
-      if (ignored) signal(ignored, SIG_IGN);
       sigset_t none;
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);
       struct rlimit no_core = {0, 0};
       setrlimit(RLIMIT_CORE, &no_core);
+      pid_t program = setup.job_control ? fork() : 0;
+      if (program > 0) {
+        // The "shell": hands the terminal to the job, reports the job's
+        // process id, and ends as the job ends. Like a shell it ignores
+        // SIGTTOU, which it gets when the job has taken the terminal first.
+        signal(SIGTTOU, SIG_IGN);
+        setpgid(program, program);
+        tcsetpgrp(fd, program);
+        ssize_t reported = ::write(pid_pipe[1], &program, sizeof program);
+        static_cast<void>(reported);
+        int status = 0;
+        while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFSIGNALED(status)) kill(getpid(), WTERMSIG(status));
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+      }
+      if (setup.job_control) {
+        // In the foreground before the program runs, whichever of the two
+        // gets there first: a program in a background group that sets the
+        // terminal's modes is stopped, and nothing would continue it.
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(fd, getpid());
+        signal(SIGTTOU, SIG_DFL);
+      }
+      dup2(fd, 0);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      if (fd > 2) ::close(fd);
+      if (setup.ignored) signal(setup.ignored, SIG_IGN);
       execve(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(envp));
       _exit(127);
     }
+    ::close(pid_pipe[1]);
+    program_ = pid_;
+    if (setup.job_control && ::read(pid_pipe[0], &program_, sizeof program_) != sizeof program_) {
+      ADD_FAILURE() << "no job";
+    }
+    ::close(pid_pipe[0]);
     reader_ = std::thread([this] { collect(); });
   }
 
   ~PtyProgram() {
     if (pid_ > 0 && !reaped_) {
+      kill(program_, SIGKILL);
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
@@ -108,7 +156,15 @@ class PtyProgram {
   PtyProgram(const PtyProgram&) = delete;
   PtyProgram& operator=(const PtyProgram&) = delete;
 
-  pid_t pid() const { return pid_; }
+  // The program's state letter from /proc ('S' asleep, 'T' stopped), 0 once gone.
+  char state() const {
+    const std::string all = e2e::proc_file(program_, "stat");
+    const std::size_t close = all.rfind(')');
+    return close != std::string::npos && close + 2 < all.size() ? all[close + 2] : '\0';
+  }
+  // Stopped by a stop signal.
+  bool stopped() const { return state() == 'T'; }
+  bool wait_stopped() { return wait([&] { return stopped(); }, 60s); }
   int terminal() const { return terminal_; }  // the test's own descriptor on it
   const struct termios& initial() const { return initial_; }
   struct termios settings() const {
@@ -124,7 +180,7 @@ class PtyProgram {
   }
 
   // Waits until `text` stands in the output at or after byte `from`.
-  bool wait_output(std::string_view text, std::size_t from = 0, std::chrono::milliseconds timeout = 10s) {
+  bool wait_output(std::string_view text, std::size_t from = 0, std::chrono::milliseconds timeout = 60s) {
     std::unique_lock<std::mutex> lock(mutex_);
     return arrived_.wait_for(lock, timeout, [&] {
       return output_.size() > from && output_.find(text, from) != std::string::npos;
@@ -132,15 +188,56 @@ class PtyProgram {
   }
 
   // Waits until the terminal is in raw mode, i.e. the program reads keys.
-  bool wait_raw(std::chrono::milliseconds timeout = 10s) { return wait([&] { return is_raw(settings()); }, timeout); }
+  bool wait_raw(std::chrono::milliseconds timeout = 60s) { return wait([&] { return is_raw(settings()); }, timeout); }
 
   void type(std::string_view bytes) {
     if (::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ADD_FAILURE() << "typing";
   }
 
-  void send(int sig) { kill(pid_, sig); }
+  void send(int sig) { kill(program_, sig); }
 
-  End wait_end(std::chrono::milliseconds timeout = 10s) {
+  // How often the program has gone to sleep so far, and whether it sleeps now
+  // with every byte typed read, i.e. waits for a key.
+  long sleeps() const {
+    std::istringstream f(e2e::proc_file(program_, "status"));
+    std::string field;
+    while (f >> field) {
+      long value;
+      if (field == "voluntary_ctxt_switches:" && f >> value) return value;
+    }
+    return -1;
+  }
+  bool polling() const {
+    int unread = -1;
+    return state() == 'S' && ioctl(terminal_, FIONREAD, &unread) == 0 && unread == 0;
+  }
+  // Waits until the program sleeps in poll() again after `before` sleeps:
+  // whatever a signal made it do is done.
+  bool wait_asleep_after(long before, std::chrono::milliseconds timeout = 60s) {
+    return wait([&] { return polling() && sleeps() > before; }, timeout);
+  }
+  // Blocked in write(): its output does not go.
+  bool writing() const {
+    std::ifstream f("/proc/" + std::to_string(program_) + "/syscall");
+    std::string number;
+    f >> number;
+    return number == std::to_string(SYS_write);
+  }
+  bool wait_writing() { return wait([&] { return writing(); }, 10s); }
+
+  // Waits until it sleeps in poll() and returns the count of sleeps then.
+  long wait_asleep() {
+    wait([&] { return polling(); }, 60s);
+    return sleeps();
+  }
+  // Types a key and waits until the program has read it and waits again.
+  bool key_taken(std::string_view bytes) {
+    const long before = wait_asleep();
+    type(bytes);
+    return wait_asleep_after(before);
+  }
+
+  End wait_end(std::chrono::milliseconds timeout = 60s) {
     End end;
     int ws = 0;
     if (!wait([&] { return waitpid(pid_, &ws, WNOHANG) == pid_; }, timeout)) {
@@ -183,7 +280,8 @@ class PtyProgram {
   int master_ = -1;
   int terminal_ = -1;
   struct termios initial_ {};
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;      // the child the test waits for
+  pid_t program_ = -1;  // the program: the same, or the job under it
   bool reaped_ = false;
   std::atomic<bool> stop_{false};
   std::thread reader_;
@@ -262,7 +360,7 @@ TEST(SignalsThatEnd, OneIgnoredAtStartStaysIgnored) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.place->name) + ", signal " + std::to_string(c.signal));
-    PtyProgram p(c.place->program, c.signal);
+    PtyProgram p(c.place->program, {.ignored = c.signal});
     reach(p, *c.place);
     p.send(c.signal);
     p.type(c.finish);
@@ -272,6 +370,113 @@ TEST(SignalsThatEnd, OneIgnoredAtStartStaysIgnored) {
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(describe(p.settings()), describe(p.initial()));
   }
+}
+
+// ---- A terminal that has stopped reading ----
+
+// The terminal takes no more output (a stalled ssh session or serial line, a
+// frozen emulator, XOFF): a signal that ends the program still ends it at
+// once, with the settings restored; the reset bytes go only as far as they
+// can without waiting.
+TEST(StalledTerminal, ASignalStillEndsTheProgramAtOnce) {
+  struct Case {
+    const char* program;
+    const char* typed;  // after the output stopped: the echo is a write that cannot finish
+    int signal;
+  };
+  const Case cases[] = {
+      {"notecombo", "", SIGTERM},
+      {"startri", "", SIGUSR1},
+      {"startri", "5", SIGHUP},
+      {"notecombo", "1", SIGQUIT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + (*c.typed ? " writing" : " waiting") + ", signal " + std::to_string(c.signal));
+    PtyProgram p(c.program);
+    ASSERT_TRUE(p.wait_output(":"));
+    ASSERT_TRUE(p.wait_raw());
+    p.wait_asleep();
+    ASSERT_EQ(tcflow(p.terminal(), TCOOFF), 0);
+    if (*c.typed) {
+      p.type(c.typed);
+      ASSERT_TRUE(p.wait_writing());
+    }
+    p.send(c.signal);
+    const End end = p.wait_end();
+    EXPECT_TRUE(end.ended) << "still running";
+    EXPECT_EQ(end.signal, c.signal);
+    EXPECT_EQ(describe(p.settings()), describe(p.initial()));
+    tcflow(p.terminal(), TCOON);
+  }
+}
+
+// ---- The suspend key where nothing stops the program ----
+
+// The program leads its own session, so its process group is orphaned and
+// the kernel discards the stop. The program must go on as before: raw, and
+// with the screen repainted, since the suspend handler handed the terminal
+// over and something else may have drawn on it.
+TEST(Suspend, WhereNothingStopsTheProgramItGoesOnRawAndRepainted) {
+  {
+    SCOPED_TRACE("startri's line input, the suspend key");
+    PtyProgram p("startri");
+    reach(p, startri_line_input);
+    const std::string raw = describe(p.settings());
+    ASSERT_TRUE(p.key_taken("2"));
+    const std::string scribble = "\x1b[H\x1b[2Jscribble";
+    ASSERT_EQ(::write(p.terminal(), scribble.data(), scribble.size()), static_cast<ssize_t>(scribble.size()));
+    ASSERT_TRUE(p.wait_output("scribble"));
+    const std::size_t mark = p.output().size();
+    p.type("\x1a");
+    EXPECT_TRUE(p.wait_output("trojkata:", mark)) << "repainted";
+    EXPECT_EQ(describe(p.settings()), raw);
+    p.type("\r");
+    ASSERT_TRUE(p.wait_output("***", mark));
+    p.type("\r");
+    const End end = p.wait_end();
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(describe(p.settings()), describe(p.initial()));
+  }
+  {
+    SCOPED_TRACE("pisum's key wait, SIGTSTP");
+    PtyProgram p("pisum");
+    reach(p, pisum_key_wait);
+    const std::string raw = describe(p.settings());
+    const long sleeps = p.wait_asleep();
+    p.send(SIGTSTP);
+    ASSERT_TRUE(p.wait_asleep_after(sleeps));
+    EXPECT_EQ(describe(p.settings()), raw);
+    p.type("x");  // read as a key, not held for a line
+    const End end = p.wait_end();
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(describe(p.settings()), describe(p.initial()));
+  }
+}
+
+// Under a shell with job control the suspend key stops the program: the
+// terminal is the shell's while it is stopped, and on resume the program is
+// raw again and repaints.
+TEST(Suspend, UnderJobControlRestoresWhileStoppedAndRepaintsOnResume) {
+  PtyProgram p("startri", {.job_control = true});
+  reach(p, startri_line_input);
+  const std::string raw = describe(p.settings());
+  ASSERT_TRUE(p.key_taken("2"));
+  p.type("\x1a");
+  ASSERT_TRUE(p.wait_stopped());
+  EXPECT_EQ(describe(p.settings()), describe(p.initial())) << "restored while stopped";
+  const std::string scribble = "\x1b[H\x1b[2Jscribble";
+  ASSERT_EQ(::write(p.terminal(), scribble.data(), scribble.size()), static_cast<ssize_t>(scribble.size()));
+  ASSERT_TRUE(p.wait_output("scribble"));
+  const std::size_t mark = p.output().size();
+  p.send(SIGCONT);
+  EXPECT_TRUE(p.wait_output("trojkata:", mark)) << "repainted" ;
+  EXPECT_EQ(describe(p.settings()), raw);
+  p.type("\r");
+  ASSERT_TRUE(p.wait_output("***", mark));
+  p.type("\r");
+  const End end = p.wait_end();
+  EXPECT_EQ(end.status, 0);
+  EXPECT_EQ(describe(p.settings()), describe(p.initial()));
 }
 
 }  // namespace

@@ -199,6 +199,19 @@ TEST(KeyDecoder, WaitsForTimeOnlyWhileASequenceIsOpen) {
   s = d.feed(0x85);
   ASSERT_EQ(s.count, 1);
   EXPECT_EQ(s.keys[0], ch(0xA5));
+  // A control string and a mouse report are open until their last byte.
+  for (char c : std::string("\x1b]11;rgb:0")) {
+    d.feed(static_cast<std::uint8_t>(c));
+    EXPECT_TRUE(d.mid_sequence());
+  }
+  d.feed(0x07);
+  EXPECT_FALSE(d.mid_sequence());
+  for (char c : std::string("\x1b[M !")) {
+    d.feed(static_cast<std::uint8_t>(c));
+    EXPECT_TRUE(d.mid_sequence());
+  }
+  d.feed('!');
+  EXPECT_FALSE(d.mid_sequence());
 }
 
 TEST(KeyDecoder, ReportsDroppedInputAsIgnored) {

@@ -61,8 +61,11 @@ class FakeTerminal {
       } else if (b == 0x07) {
         ++bells;
         ++i;
-      } else if (b == '\r' || b == '\n') {
-        ADD_FAILURE() << "line end inside a frame at " << i;
+      } else if (b == '\n') {
+        line_feed();
+        ++i;
+      } else if (b == '\r') {
+        ADD_FAILURE() << "carriage return inside a frame at " << i;
         ++i;
       } else if (b < 0x20 || b == 0x7f) {
         ADD_FAILURE() << "raw control byte " << int(b) << " at " << i;
@@ -89,8 +92,32 @@ class FakeTerminal {
   int bells = 0;
   int clears = 0;
   int non_ascii = 0;
+  std::vector<std::string> scrollback;  // the rows scrolled off the top, oldest first
+
+  // Row y as text, trailing blanks removed.
+  std::string row_text(int row) {
+    std::string t;
+    for (int c = 0; c < columns; ++c) t += at(c, row).glyph;
+    t.erase(t.find_last_not_of(' ') + 1);
+    return t;
+  }
 
  private:
+  // A line feed scrolls only from the last row, as the view uses it; the new
+  // row takes the current colours, as on terminals that erase in them.
+  void line_feed() {
+    pending_wrap = false;
+    if (y != lines - 1) {
+      ADD_FAILURE() << "line feed above the last row";
+      ++y;
+      return;
+    }
+    if (attr != 0x07) ADD_FAILURE() << "scrolled in colours";
+    scrollback.push_back(row_text(0));
+    cells.erase(cells.begin(), cells.begin() + columns);
+    cells.resize(static_cast<std::size_t>(columns * lines), Cell{" ", attr});
+  }
+
   static char32_t decode(const std::string& g) {
     auto u = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(g[k])); };
     if (g.size() == 1) return u(0);
@@ -317,6 +344,95 @@ TEST(TerminalView, ScrolledModelRepaintsEveryLineCorrectly) {
   rig.model.cursor_y = 24;
   rig.draw();
   expect_shows(rig.term, rig.model, 0);
+}
+
+// A line written as the screen writer writes it: the text from the cursor's
+// column, then a line feed (which scrolls on the bottom line).
+void write_line(TextScreen& m, const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) m.at(m.cursor_x + static_cast<int>(i), m.cursor_y).ch = static_cast<std::uint8_t>(text[i]);
+  m.cursor_x = 0;
+  if (m.cursor_y + 1 < TextScreen::lines)
+    ++m.cursor_y;
+  else
+    m.scroll_up(0x07);
+}
+
+// Everything the terminal holds, its scrollback and then its rows, with the
+// empty rows at the end left out.
+std::vector<std::string> everything(FakeTerminal& t) {
+  std::vector<std::string> all = t.scrollback;
+  for (int r = 0; r < t.lines; ++r) all.push_back(t.row_text(r));
+  while (!all.empty() && all.back().empty()) all.pop_back();
+  return all;
+}
+
+std::vector<std::string> numbered(const std::string& head, int from, int to) {
+  std::vector<std::string> v;
+  if (!head.empty()) v.push_back(head);
+  for (int i = from; i <= to; ++i) v.push_back("row " + std::to_string(i));
+  return v;
+}
+
+// When the model scrolls, the terminal scrolls: what leaves its top goes into
+// its scrollback, every line of it as long as the output pauses (a frame is
+// drawn) at least once a screenful, and on every terminal size.
+TEST(TerminalView, ScrollingFeedsTheTerminalsScrollback) {
+  struct Case {
+    int columns, lines;
+    int burst;  // lines written between two frames
+  };
+  const Case cases[] = {
+      {80, 25, 1},  {80, 25, 7},  {80, 25, 25}, {80, 25, 31},
+      {80, 24, 1},  {80, 24, 25}, {80, 24, 31},
+      {120, 40, 1}, {120, 40, 31}, {40, 10, 3}, {80, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.lines) + " burst " + std::to_string(c.burst));
+    Rig rig(c.columns, c.lines);
+    rig.draw();  // the cleared screen, as a program starts
+    write_line(rig.model, "prompt");
+    rig.draw();
+    int written = 0;
+    std::size_t most = 0;
+    while (written < 100) {
+      for (int i = 0; i < c.burst; ++i) write_line(rig.model, "row " + std::to_string(++written));
+      most = std::max(most, rig.draw().size());
+      ASSERT_NO_FATAL_FAILURE(expect_shows(rig.term, rig.model, std::max(0, rig.model.cursor_y - (c.lines - 1))));
+    }
+    std::vector<std::string> want = numbered("prompt", 1, written);
+    for (auto& l : want) l.resize(std::min(l.size(), static_cast<std::size_t>(c.columns)));
+    EXPECT_EQ(everything(rig.term), want);
+    // A line's worth per scrolled line, not the whole screen.
+    EXPECT_LE(most, static_cast<std::size_t>(c.burst) * 24 + 40);
+  }
+}
+
+// Output in bulk (many screenfuls between two frames) stays throttled: the
+// scrollback keeps the rows that were on the terminal, then the terminal
+// shows the model's screen; nothing it never held is invented.
+TEST(TerminalView, BulkOutputKeepsWhatWasShown) {
+  Rig rig(80, 25);
+  for (int i = 1; i <= 30; ++i) write_line(rig.model, "row " + std::to_string(i));
+  rig.draw();
+  for (int i = 31; i <= 1000; ++i) write_line(rig.model, "row " + std::to_string(i));
+  std::string f = rig.draw();
+  EXPECT_LT(f.size(), 1500u);
+  expect_shows(rig.term, rig.model, 0);
+  std::vector<std::string> shown = numbered("", 7, 30);
+  shown.emplace_back();  // the cursor's line, blank when it was shown
+  EXPECT_EQ(rig.term.scrollback, shown);
+}
+
+// A clear between two frames is no scroll: nothing goes into the scrollback.
+TEST(TerminalView, ClearedModelIsNoScroll) {
+  Rig rig(80, 25);
+  for (int i = 1; i <= 30; ++i) write_line(rig.model, "row " + std::to_string(i));
+  rig.draw();
+  rig.model.clear(0x07);
+  write_line(rig.model, "again");
+  rig.draw();
+  expect_shows(rig.term, rig.model, 0);
+  EXPECT_EQ(rig.term.scrollback, std::vector<std::string>{});
 }
 
 TEST(TerminalView, ShorterTerminalKeepsTheCursorLineInView) {
