@@ -30,6 +30,7 @@ struct termios raw_settings;    // what enter_raw() set; put back on resume
 volatile std::sig_atomic_t raw_active = 0;
 
 int leave_fd = -1;
+int leave_fd_nonblocking = -1;  // the same terminal, opened anew for the handlers
 char leave_bytes[64];
 std::size_t leave_length = 0;
 volatile std::sig_atomic_t leave_active = 0;
@@ -47,14 +48,37 @@ void wake() {
   }
 }
 
-// The one way back to the terminal's own settings. Async-signal-safe.
-void restore_now() {
-  if (leave_active && leave_fd >= 0) {
-    // Raw write, not write_all: a handler may not loop on a terminal that
-    // stopped reading.
-    ssize_t ignored = ::write(leave_fd, leave_bytes, leave_length);
-    static_cast<void>(ignored);
+// Writes the leave sequence as far as it goes without waiting: a signal that
+// ends the program must end it at once, even on a terminal that has stopped
+// reading (a stalled connection, XOFF). Through a description of our own, so
+// that nobody else sharing the terminal sees O_NONBLOCK; failing that, the
+// flag is set on the shared one just for this write.
+void write_leave_without_waiting() {
+  int fd = leave_fd_nonblocking;
+  int flags = -1;
+  if (fd < 0) {
+    fd = leave_fd;
+    flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_NONBLOCK) || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) flags = -1;
   }
+  const char* bytes = leave_bytes;
+  std::size_t count = leave_length;
+  while (count > 0) {
+    ssize_t n = ::write(fd, bytes, count);
+    if (n > 0) {
+      bytes += n;
+      count -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      break;  // EAGAIN: the terminal takes no more
+    }
+  }
+  if (flags >= 0) fcntl(fd, F_SETFL, flags);
+}
+
+// The one way back to the terminal's own settings. Async-signal-safe, and
+// never waits for the terminal.
+void restore_now() {
+  if (leave_active && leave_fd >= 0) write_leave_without_waiting();
   if (raw_active) tcsetattr(raw_fd, TCSANOW, &saved_settings);
 }
 
@@ -173,7 +197,7 @@ bool enter_raw(int fd, Signals signals) {
     raw_fd = fd;
   }
   struct termios raw = saved_settings;
-  // Input: Enter arrives as CR (ICRNL off; the decoder takes CR and LF alike),
+  // Input: Enter arrives as CR and Ctrl-J as LF, told apart (ICRNL, INLCR off),
   // Ctrl-S and Ctrl-Q are keys, not flow control (IXON off), a break condition
   // raises no signal (BRKINT off), and all eight bits of each byte arrive for
   // UTF-8 (ISTRIP, INPCK off).
@@ -221,6 +245,10 @@ void set_leave_sequence(int fd, std::string_view bytes) {
   leave_length = std::min(bytes.size(), sizeof leave_bytes - 1);
   std::memcpy(leave_bytes, bytes.data(), leave_length);
   leave_fd = fd;
+  char path[256];
+  if (leave_fd_nonblocking < 0 && ttyname_r(fd, path, sizeof path) == 0) {
+    leave_fd_nonblocking = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  }
   leave_active = 1;
 }
 
@@ -278,6 +306,10 @@ void restore_and_die(int sig) {
   _exit(128 + sig);  // not reached: die_by ends the process
 }
 
+// How long a write waits for room on a descriptor someone made non-blocking
+// before the write counts as failed.
+constexpr int write_room_wait_ms = 1000;
+
 bool write_all(int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
     ssize_t n = ::write(fd, bytes, count);
@@ -289,7 +321,7 @@ bool write_all(int fd, const char* bytes, std::size_t count) {
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // Someone made the shared file description non-blocking: wait for room.
       struct pollfd p = {fd, POLLOUT, 0};
-      int ready = poll(&p, 1, 1000);
+      int ready = poll(&p, 1, write_room_wait_ms);
       if (ready == 0 || (ready < 0 && errno != EINTR)) return false;
     } else {
       return false;

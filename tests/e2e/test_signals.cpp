@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -214,6 +216,15 @@ class PtyProgram {
   bool wait_asleep_after(long before, std::chrono::milliseconds timeout = 60s) {
     return wait([&] { return polling() && sleeps() > before; }, timeout);
   }
+  // Blocked in write(): its output does not go.
+  bool writing() const {
+    std::ifstream f("/proc/" + std::to_string(program_) + "/syscall");
+    std::string number;
+    f >> number;
+    return number == std::to_string(SYS_write);
+  }
+  bool wait_writing() { return wait([&] { return writing(); }, 10s); }
+
   // Waits until it sleeps in poll() and returns the count of sleeps then.
   long wait_asleep() {
     wait([&] { return polling(); }, 60s);
@@ -358,6 +369,44 @@ TEST(SignalsThatEnd, OneIgnoredAtStartStaysIgnored) {
     EXPECT_EQ(end.signal, 0);
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(describe(p.settings()), describe(p.initial()));
+  }
+}
+
+// ---- A terminal that has stopped reading ----
+
+// The terminal takes no more output (a stalled ssh session or serial line, a
+// frozen emulator, XOFF): a signal that ends the program still ends it at
+// once, with the settings restored; the reset bytes go only as far as they
+// can without waiting.
+TEST(StalledTerminal, ASignalStillEndsTheProgramAtOnce) {
+  struct Case {
+    const char* program;
+    const char* typed;  // after the output stopped: the echo is a write that cannot finish
+    int signal;
+  };
+  const Case cases[] = {
+      {"notecombo", "", SIGTERM},
+      {"startri", "", SIGUSR1},
+      {"startri", "5", SIGHUP},
+      {"notecombo", "1", SIGQUIT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + (*c.typed ? " writing" : " waiting") + ", signal " + std::to_string(c.signal));
+    PtyProgram p(c.program);
+    ASSERT_TRUE(p.wait_output(":"));
+    ASSERT_TRUE(p.wait_raw());
+    p.wait_asleep();
+    ASSERT_EQ(tcflow(p.terminal(), TCOOFF), 0);
+    if (*c.typed) {
+      p.type(c.typed);
+      ASSERT_TRUE(p.wait_writing());
+    }
+    p.send(c.signal);
+    const End end = p.wait_end();
+    EXPECT_TRUE(end.ended) << "still running";
+    EXPECT_EQ(end.signal, c.signal);
+    EXPECT_EQ(describe(p.settings()), describe(p.initial()));
+    tcflow(p.terminal(), TCOON);
   }
 }
 
