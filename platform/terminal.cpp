@@ -82,10 +82,40 @@ void restore_now() {
   if (raw_active) tcsetattr(raw_fd, TCSANOW, &saved_settings);
 }
 
+// The signals whose handlers change the terminal's settings or ask for a
+// repaint: suspend, resume and resize.
+sigset_t settings_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigaddset(&set, SIGCONT);
+  sigaddset(&set, SIGWINCH);
+  return set;
+}
+
+// Keeps those handlers out while the settings and raw_active change together:
+// a SIGCONT between putting the saved settings back and marking raw mode off
+// would put raw mode back for good.
+class SettingsHandlersHeld {
+ public:
+  SettingsHandlersHeld() {
+    sigset_t set = settings_signals();
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SettingsHandlersHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  SettingsHandlersHeld(const SettingsHandlersHeld&) = delete;
+  SettingsHandlersHeld& operator=(const SettingsHandlersHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Every handler runs with those held too, so none of them can run in the
+// middle of another's restore.
 void set_handler(int sig, void (*handler)(int), int flags) {
   struct sigaction sa {};
   sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
+  sa.sa_mask = settings_signals();
   sa.sa_flags = flags;
   sigaction(sig, &sa, nullptr);
 }
@@ -220,6 +250,7 @@ bool enter_raw(int fd, Signals signals) {
   // read() returns as soon as one byte is there; timeouts come from poll().
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  SettingsHandlersHeld held;
   raw_settings = raw;
   raw_active = 1;  // before tcsetattr: a signal right after it must restore
   // TCSANOW, not TCSAFLUSH: keys typed ahead must still be read.
@@ -233,6 +264,7 @@ bool enter_raw(int fd, Signals signals) {
 void restore() {
   if (leave_active && leave_fd >= 0) write_all(leave_fd, leave_bytes, leave_length);
   leave_active = 0;
+  SettingsHandlersHeld held;
   if (raw_active) {
     // TCSADRAIN: what was written is shown before the terminal changes back.
     tcsetattr(raw_fd, TCSADRAIN, &saved_settings);
