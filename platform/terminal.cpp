@@ -1,7 +1,10 @@
 // Low-level terminal handling: raw mode, restoring the terminal on every way
 // out, and the signal handlers that must do so. Everything a handler touches is
-// plain static data written before the handler is installed (or a
-// sig_atomic_t), and handlers only call async-signal-safe functions.
+// plain static data guarded by a sig_atomic_t flag: the data is written while
+// its flag is off and published by setting the flag, with a signal fence
+// between so that the compiler cannot move the data's stores past it (the
+// handlers are installed first, so one may run at any point of that). Handlers
+// only call async-signal-safe functions.
 #include "platform/terminal.hpp"
 
 #include <fcntl.h>
@@ -10,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -252,6 +256,7 @@ bool enter_raw(int fd, Signals signals) {
   raw.c_cc[VTIME] = 0;
   SettingsHandlersHeld held;
   raw_settings = raw;
+  std::atomic_signal_fence(std::memory_order_release);  // raw_settings, saved_settings, raw_fd first
   raw_active = 1;  // before tcsetattr: a signal right after it must restore
   // TCSANOW, not TCSAFLUSH: keys typed ahead must still be read.
   if (tcsetattr(fd, TCSANOW, &raw) != 0) {
@@ -274,6 +279,7 @@ void restore() {
 
 void set_leave_sequence(int fd, std::string_view bytes) {
   leave_active = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // off before the bytes change
   leave_length = std::min(bytes.size(), sizeof leave_bytes - 1);
   std::memcpy(leave_bytes, bytes.data(), leave_length);
   leave_fd = fd;
@@ -281,6 +287,7 @@ void set_leave_sequence(int fd, std::string_view bytes) {
   if (leave_fd_nonblocking < 0 && ttyname_r(fd, path, sizeof path) == 0) {
     leave_fd_nonblocking = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   }
+  std::atomic_signal_fence(std::memory_order_release);  // the bytes first
   leave_active = 1;
 }
 
