@@ -1,8 +1,10 @@
 // What one write statement of the integer programs costs: write_char of one
 // character in a field of 0, then check_io with its break check, as startri
 // issues it for every character of its triangle. Measured into the byte
-// stream (standard output not a terminal) and into the screen model, next to
-// the C library's putc_unlocked into a fully buffered FILE on /dev/null.
+// stream (standard output not a terminal) and into the screen model (where a
+// line's characters are held in the stream buffer and go into their cells at
+// the line's end), next to the C library's putc_unlocked into a fully
+// buffered FILE on /dev/null. For whole processes see startri_bench.sh.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

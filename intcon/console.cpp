@@ -29,12 +29,39 @@ Console::Console(platform::PcConsole& pc)
       log_(pc.byte_log),
       attr_(static_cast<std::uint8_t>(pc.start_attribute() & 0x7F)),
       plain_screen_(screen_ != nullptr && log_ == nullptr),
-      paced_(screen_ != nullptr || log_ != nullptr) {
-  if (screen_ == nullptr && log_ == nullptr) stream_gate_ = stream_end();
+      stream_only_(screen_ == nullptr && log_ == nullptr),
+      statements_paced_(log_ != nullptr) {
+  if (stream_only_) stream_gate_ = stream_end();
   if (screen_ != nullptr) find_cursor_cell();
+  arm_line();
 }
 
-Console::~Console() { flush_stream(); }
+Console::~Console() { flush_output(); }
+
+void Console::flush_output() {
+  if (plain_screen_) {
+    flush_line();
+    arm_line();
+  } else {
+    flush_stream();
+  }
+}
+
+void Console::flush_line() {
+  StreamByte* const start = stream_buffer_.data();
+  const std::ptrdiff_t count = stream_next_ - start;
+  if (count == 0) return;
+  platform::Cell* const cell = cursor_cell_;
+  for (std::ptrdiff_t i = 0; i < count; ++i) cell[i] = platform::Cell{static_cast<std::uint8_t>(start[i]), attr_};
+  stream_next_ = start;
+  cursor_cell_ = cell + count;
+  if (cursor_cell_ != line_end_) {
+    screen_->cursor_x += static_cast<int>(count);
+  } else {
+    screen_->cursor_x = 0;  // the last column was written: on to the next line
+    advance_line();
+  }
+}
 
 void Console::flush_stream() {
   StreamByte* const start = stream_buffer_.data();
@@ -44,16 +71,32 @@ void Console::flush_stream() {
   stream_next_ = start;
 }
 
+void Console::hold_output(bool held) {
+  if (held == held_) return;
+  if (held && plain_screen_) flush_line();  // what was written before the error stays written
+  held_ = held;
+  if (held)
+    stream_gate_ = stream_buffer_.data();
+  else if (stream_only_)
+    stream_gate_ = stream_end();
+  else
+    arm_line();
+}
+
 void Console::write_slow(std::uint8_t byte) {
+  if (held_) return;
   if (log_ != nullptr) log_->push_back(static_cast<char>(byte));
   if (screen_ == nullptr) {
     if (stream_next_ == stream_end()) flush_stream();
     *stream_next_++ = StreamByte{byte};
-  } else if (is_control(byte)) {
-    screen_control(byte);
-  } else {
-    put_cell(byte);
+    return;
   }
+  flush_line();
+  if (is_control(byte))
+    screen_control(byte);
+  else
+    put_cell(byte);
+  arm_line();
 }
 
 void Console::screen_control(std::uint8_t byte) {
@@ -82,12 +125,13 @@ void Console::screen_control(std::uint8_t byte) {
 }
 
 void Console::exit(int status) {
-  flush_stream();
+  flush_output();
   pc_.exit(status);
   std::abort();  // a console's exit never returns; the compiler cannot see that through the call
 }
 
 void Console::act_on_break() {
+  hold_output(false);  // "^C" is written whatever error is pending
   platform::break_flag = 0;
   pc_.discard_typeahead();
   screen_write('^');
@@ -100,11 +144,12 @@ void Console::act_on_break() {
 Console::Read Console::next_key(platform::Key& key) {
   check_break();
   // Whatever the program wrote must be visible to whoever answers it.
-  flush_stream();
+  flush_output();
   platform::KeyRead got = pc_.read_key(key);
   // The platform ran while we waited (a resize, a resume): take the cursor as
   // the model has it.
   if (screen_ != nullptr) find_cursor_cell();
+  arm_line();
   if (got == platform::KeyRead::brk) {
     platform::break_flag = 1;  // the read says the break key came; make sure we act on it
     act_on_break();
@@ -115,8 +160,10 @@ Console::Read Console::next_key(platform::Key& key) {
 
 void Console::clear_screen() {
   if (screen_ == nullptr) return;
+  flush_line();
   screen_->clear(attr_);
   find_cursor_cell();
+  arm_line();
 }
 
 std::uint8_t Console::wait_key() {

@@ -47,18 +47,20 @@ class Console {
   void read_console_line();
   // Shows one byte at the cursor by the screen writer's rules.
   void screen_write(std::uint8_t byte) {
-    // The plain byte stream: one compare and one store, as putc.
-    if (stream_next_ < stream_gate_) [[likely]] {
+    // The plain byte stream, or on a plain screen the characters of the
+    // cursor's line, held in the same buffer until the line is left (see
+    // flush_line): one compare and one store, as putc. For a constant byte
+    // the control test folds away.
+    if (stream_next_ < stream_gate_ && (stream_only_ || !is_control(byte))) [[likely]] {
       *stream_next_++ = StreamByte{byte};
-      return;
-    }
-    // The plain screen model: a character goes straight into its cell.
-    if (plain_screen_ && !is_control(byte)) [[likely]] {
-      put_cell(byte);
       return;
     }
     write_slow(byte);
   }
+  // While a read's error is pending, every write is to do nothing. Held, the
+  // writes go the slow way, which drops them: the plain path keeps its one
+  // compare and one store, and no write needs to test the error itself.
+  void hold_output(bool held);
   // Acts on the break flag: "^C", CR LF, exit status 255.
   void check_break() {
     if (platform::break_flag != 0) [[unlikely]]
@@ -73,9 +75,11 @@ class Console {
   // The end of a write statement: its output is in the model (or our stream
   // buffer), the view may refresh if it is due, and the break key is heeded.
   void statement_end() {
-    // Only a screen has a view to refresh; the scripted console, which logs
-    // every byte, counts statements too.
-    if (paced_) pc_.output_done();
+    // A logged screen or stream counts statements (the scripted console acts
+    // on them exactly); a plain screen counts its line feeds instead, which
+    // costs nothing per character.
+    if (statements_paced_) [[unlikely]]
+      pc_.output_done();
     check_break();
   }
 
@@ -122,7 +126,9 @@ class Console {
     *next++ = platform::Cell{byte, attr_};
     if (next != line_end_) [[likely]] {
       cursor_cell_ = next;
-      ++screen_->cursor_x;
+      // Stored, not incremented: a read-modify-write of the model's cursor
+      // for every character would chain each character to the one before.
+      screen_->cursor_x = static_cast<int>(next - line_start_);
     } else {
       screen_->cursor_x = 0;
       advance_line();
@@ -136,20 +142,33 @@ class Console {
     else
       s.scroll_up(attr_);  // the ring turns: the bottom line is another row now
     find_cursor_cell();
+    if (plain_screen_) pc_.output_done();
   }
   // The cell under the model's cursor and the end of its line, kept so that a
   // character costs one store and no ring arithmetic.
   void find_cursor_cell() {
     platform::TextScreen& s = *screen_;
     platform::Cell* const line = s.line(s.cursor_y);
+    line_start_ = line;
     cursor_cell_ = line + s.cursor_x;
     line_end_ = line + platform::TextScreen::columns;
   }
-  // Every byte the two plain paths do not take: the byte log, a full stream
-  // buffer, the control bytes on the screen.
+  // Every byte the plain path does not take: the byte log, a full stream
+  // buffer, the control bytes and the end of the cursor's line on the screen.
   void write_slow(std::uint8_t byte);
   void screen_control(std::uint8_t byte);
   void flush_stream();
+  // On a plain screen: the characters held for the cursor's line go into
+  // their cells (and on to the next line if they reached its end), and the
+  // buffer takes at most the rest of the line. Done at every control byte,
+  // key read, clear and end, so whoever looks at the model then (the view, a
+  // test) sees every character written.
+  void flush_line();
+  void arm_line() {
+    if (plain_screen_ && !held_) stream_gate_ = stream_buffer_.data() + (line_end_ - cursor_cell_);
+  }
+  // Everything held back goes out: to the platform's stream, or the screen's cells.
+  void flush_output();
   [[noreturn]] void act_on_break();
   // One key from the keyboard, with the break key heeded on either side.
   Read next_key(platform::Key& key);
@@ -159,7 +178,7 @@ class Console {
   // console's other members (as a char type's would), so the compiler keeps
   // them in registers across a run of writes.
   enum class StreamByte : std::uint8_t {};
-  static constexpr std::size_t stream_capacity = 32768;
+  static constexpr std::size_t stream_capacity = 65536;
   StreamByte* stream_end() { return stream_buffer_.data() + stream_capacity; }
 
   platform::PcConsole& pc_;
@@ -167,7 +186,10 @@ class Console {
   std::string* log_;
   std::uint8_t attr_;
   bool plain_screen_;  // a screen model and no byte log
-  bool paced_;         // statement ends are counted for the view's refresh
+  bool stream_only_;   // a byte stream and no byte log
+  bool held_ = false;  // see hold_output
+  bool statements_paced_;  // statement ends, not line feeds, are counted for the view's refresh
+  platform::Cell* line_start_ = nullptr;
   platform::Cell* cursor_cell_ = nullptr;
   platform::Cell* line_end_ = nullptr;
   std::uint8_t pending_second_ = 0;
@@ -180,8 +202,9 @@ class Console {
   int recall_mark_ = 0;
   std::array<StreamByte, stream_capacity> stream_buffer_;
   StreamByte* stream_next_ = stream_buffer_.data();
-  // Where the plain stream path must stop: the buffer's end, or its start when
-  // every byte has to go the long way (a screen model or a byte log).
+  // Where the plain path must stop: the buffer's end; on a plain screen the
+  // end of the cursor's line; its start when every byte has to go the long
+  // way (a byte log).
   StreamByte* stream_gate_ = stream_buffer_.data();
 };
 

@@ -38,8 +38,9 @@ class PcConsole {
   virtual void bell() = 0;
 
   // Output has been produced. Cheap enough to call at the end of every write
-  // statement: only every `pace_interval` calls does the console look at the
-  // clock and bring the view up to date if it is due.
+  // statement, or (on a screen no byte log watches) at every line feed: only
+  // every `pace_interval` calls does the console look at the clock and bring
+  // the view up to date if it is due.
   void output_done() {
     if (++pace_count_ >= pace_interval_) {
       pace_count_ = 0;

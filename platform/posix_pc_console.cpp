@@ -34,13 +34,16 @@ namespace platform {
 namespace {
 
 constexpr std::chrono::milliseconds frame_interval{30};  // the view during long output
-constexpr unsigned statements_per_clock_look = 512;     // output_done() calls between looks at the clock
+// output_done() calls between looks at the clock: statement ends where a byte
+// log watches the screen, line feeds where none does.
+constexpr unsigned statements_per_clock_look = 512;
+constexpr unsigned lines_per_clock_look = 8;
 
 TerminalSize terminal_size(int fd) {
   struct winsize ws {};
   if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
     return {ws.ws_col, ws.ws_row};
-  return {80, 24};
+  return TerminalSize{};  // its defaults: the size taken when the terminal cannot tell
 }
 
 // A descriptor for writing on the terminal of standard input, or -1.
@@ -111,7 +114,7 @@ class PosixPcConsole final : public PcConsole {
       view_.emplace(charset_);
       size_ = terminal_size(screen_fd_);
       terminal::set_leave_sequence(screen_fd_, TerminalView::reset_sequence());
-      pace_interval_ = statements_per_clock_look;
+      pace_interval_ = output_terminal_ ? lines_per_clock_look : statements_per_clock_look;
       if (!output_terminal_) byte_log = &stream_copy_;
     } else {
       pace_interval_ = ~0u;  // nothing to pace: there is no view
@@ -177,7 +180,7 @@ class PosixPcConsole final : public PcConsole {
     }
   }
 
-  std::uint8_t start_attribute() override { return 0x07; }  // a terminal cannot tell a cell's colours
+  std::uint8_t start_attribute() override { return default_attr; }  // a terminal cannot tell a cell's colours
 
   // ---- End ----
 

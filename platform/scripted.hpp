@@ -21,7 +21,7 @@ class ScriptedPcConsole final : public PcConsole {
  public:
   enum class Output { screen, stream };
 
-  explicit ScriptedPcConsole(Output output = Output::screen, std::uint8_t start_attr = 0x07);
+  explicit ScriptedPcConsole(Output output = Output::screen, std::uint8_t start_attr = default_attr);
 
   // Script: keys are read in the order they were added; once they run out the
   // keyboard's input has ended.

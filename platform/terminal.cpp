@@ -231,7 +231,7 @@ bool enter_raw(int fd, Signals signals) {
     raw_fd = fd;
   }
   struct termios raw = saved_settings;
-  // Input: Enter arrives as CR (ICRNL off; the decoder takes CR and LF alike),
+  // Input: Enter arrives as CR and Ctrl-J as LF, told apart (ICRNL, INLCR off),
   // Ctrl-S and Ctrl-Q are keys, not flow control (IXON off), a break condition
   // raises no signal (BRKINT off), and all eight bits of each byte arrive for
   // UTF-8 (ISTRIP, INPCK off).
@@ -345,6 +345,10 @@ void restore_and_die(int sig) {
   _exit(128 + sig);  // not reached: die_by ends the process
 }
 
+// How long a write waits for room on a descriptor someone made non-blocking
+// before the write counts as failed.
+constexpr int write_room_wait_ms = 1000;
+
 bool write_all(int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
     ssize_t n = ::write(fd, bytes, count);
@@ -356,7 +360,7 @@ bool write_all(int fd, const char* bytes, std::size_t count) {
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // Someone made the shared file description non-blocking: wait for room.
       struct pollfd p = {fd, POLLOUT, 0};
-      int ready = poll(&p, 1, 1000);
+      int ready = poll(&p, 1, write_room_wait_ms);
       if (ready == 0 || (ready < 0 && errno != EINTR)) return false;
     } else {
       return false;

@@ -4,6 +4,7 @@
 #include "platform/terminal_view.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,7 +13,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::uint8_t default_attr = 0x07;  // light grey on black: the terminal's own colours
 constexpr Cell blank{' ', default_attr};
 
 int digits(int n) {
@@ -22,13 +22,8 @@ int digits(int n) {
 }
 
 void append_number(int n, std::string& out) {
-  char digits[12];
-  int len = 0;
-  do {
-    digits[len++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  while (len > 0) out += digits[--len];
+  char text[11];
+  out.append(text, std::to_chars(text, text + sizeof text, n).ptr);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 
 namespace platform {
 
+// A terminal's size; the defaults, 80x24, are taken for one that cannot tell.
 struct TerminalSize {
   int columns = 80;
   int lines = 24;

@@ -15,9 +15,13 @@
 
 namespace platform {
 
+// Light grey on black: the colours a cell has unless told otherwise, and the
+// ones a view shows in the terminal's own colours.
+inline constexpr std::uint8_t default_attr = 0x07;
+
 struct Cell {
   std::uint8_t ch = ' ';
-  std::uint8_t attr = 0x07;  // light grey on black: the terminal's own colours
+  std::uint8_t attr = default_attr;
   bool operator==(const Cell&) const = default;
 };
 

@@ -1,6 +1,7 @@
 // The series console frame: screen clear, result line, final key wait.
 #include "series/frame.hpp"
 
+#include <charconv>
 #include <cstdint>
 
 #include "platform/key.hpp"
@@ -42,18 +43,13 @@ std::string six_decimals(float value) {
   // (harmsum's accuracy typed as -0) is written as zero.
   std::uint64_t magnitude = units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
 
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0 || n < 7);
-
-  std::string text;
-  text.reserve(static_cast<std::size_t>(n) + 1);
-  while (n > 6) text += digits[--n];
-  text += '.';
-  while (n > 0) text += digits[--n];
+  char digits[20];  // the most a 64-bit number has
+  const char* const end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+  // At least seven digits, so that one stands before the point.
+  const auto n = static_cast<std::size_t>(end - digits);
+  std::string text(n < 7 ? 7 - n : 0, '0');
+  text.append(digits, n);
+  text.insert(text.size() - 6, 1, '.');
   return text;
 }
 

@@ -25,11 +25,23 @@ tools/deps.sh --check 2>/dev/null || tools/deps.sh
 
 werror=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 
+# Each stage's time, for the summary at the end.
+stage_times=()
+stage_start=${SECONDS}
+stage_name=
+# Ends the stage under way, and starts the one named, if any.
+stage() {
+  [ -z "${stage_name}" ] || stage_times+=("${stage_name}: $((SECONDS - stage_start)) s")
+  stage_name="${1:-}"
+  stage_start=${SECONDS}
+  [ -z "${stage_name}" ] || echo "=== ${stage_name} ==="
+}
+
 # Configures (with any extra cache settings given), builds and tests a preset.
 check_preset() {
   local preset="$1"
   shift
-  echo "=== ${preset} ==="
+  stage "${preset}"
   cmake --preset "${preset}" "${werror[@]}" "$@"
   cmake --build --preset "${preset}"
   ctest --preset "${preset}"
@@ -45,7 +57,7 @@ if [ "${cross}" -eq 1 ]; then
 fi
 check_preset asan
 
-echo "=== fuzz (${fuzz_seconds} s each) ==="
+stage "fuzz (${fuzz_seconds} s each)"
 cmake --preset fuzz "${werror[@]}"
 cmake --build --preset fuzz
 shopt -s nullglob
@@ -61,7 +73,9 @@ for target in "${targets[@]}"; do
   "${target}" -max_total_time="${fuzz_seconds}" -rss_limit_mb=1024 -print_final_stats=1 "${corpus}" 2>&1 | tail -n 12
   rm -rf "${corpus}"
 done
-echo "=== Debian package ==="
+stage "Debian package"
 cmake -DBUILD_DIR="${PWD}/build/default" -DSCRATCH="${PWD}/build/package-check" -P tests/package_check.cmake
 
-echo "=== all checks passed ==="
+stage
+printf '%s\n' "${stage_times[@]}"
+echo "=== all checks passed in ${SECONDS} s ==="

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,6 +94,25 @@ std::vector<long> descendants(long root) {
   return found;
 }
 
+// A write into the program's input that cannot kill the test: a program that
+// ends without reading all of it leaves a pipe with no reader, and the write
+// then fails with EPIPE, its SIGPIPE held and taken back instead of delivered.
+ssize_t write_without_sigpipe(int fd, const char* data, std::size_t size) {
+  sigset_t pipe_signal, old;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &old);
+  const ssize_t n = write(fd, data, size);
+  const int saved = errno;
+  if (n < 0 && saved == EPIPE) {
+    const timespec now{};
+    sigtimedwait(&pipe_signal, nullptr, &now);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = saved;
+  return n;
+}
+
 }  // namespace
 
 std::string program(std::string_view name) {
@@ -167,7 +187,7 @@ Result run_piped(const std::string& path, std::string_view input,
         (k == 0 ? out_open : err_open) = false;
     }
     if (in[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      ssize_t n = write(in[1], input.data() + sent, input.size() - sent);
+      ssize_t n = write_without_sigpipe(in[1], input.data() + sent, input.size() - sent);
       if (n > 0) sent += static_cast<std::size_t>(n);
       if (n < 0 && errno != EAGAIN) sent = input.size();  // the program closed its input
       if (sent == input.size()) {
@@ -219,6 +239,19 @@ std::string run_command(const std::vector<std::string>& argv, int* status) {
   return text;
 }
 
+namespace {
+
+// The pane's title the wrapper sets once the program has ended.
+constexpr std::string_view ended = "e2e-program-ended";
+
+// CAN first: it ends any escape sequence a program killed while writing one
+// left unfinished, which would take the title's bytes in.
+std::string set_title(std::string_view title) {
+  return "printf '\\030\\033]2;%s\\033\\\\' " + std::string(title) + "; ";
+}
+
+}  // namespace
+
 Tmux::Tmux(int columns, int lines) : columns_(columns), lines_(lines) {
   char tmpl[] = "/tmp/e2e-tmux-XXXXXX";
   if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
@@ -239,19 +272,21 @@ std::string Tmux::tmux(const std::vector<std::string>& args, int* status) {
 
 void Tmux::start(const std::string& shell_command) {
   std::string cmd = "env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=screen sh -c " + quote(shell_command);
+  const std::string x = std::to_string(columns_), y = std::to_string(lines_);
+  // One command list, which the server runs before it looks at the pane again:
+  // a command that ends at once still finds the pane kept. A client-less
+  // session keeps the size it was made with.
   int status = 0;
-  tmux({"new-session", "-d", "-x", std::to_string(columns_), "-y", std::to_string(lines_), cmd}, &status);
+  tmux({"new-session", "-d", "-x", x, "-y", y, cmd, ";", "set-option", "-g", "remain-on-exit", "on", ";",
+        "resize-window", "-x", x, "-y", y},
+       &status);
   if (status != 0) throw std::runtime_error("tmux new-session failed");
-  tmux({"set-option", "-g", "remain-on-exit", "on"});
-  // A client-less session keeps the size it was made with.
-  tmux({"resize-window", "-x", std::to_string(columns_), "-y", std::to_string(lines_)});
 }
 
 std::string Tmux::program_command(const std::string& prog) {
-  // The pid is that of the shell, which then becomes the program.
-  const std::string pid = quote(dir_ + "/pid");
-  return "sh -c " + quote("echo $$ > " + pid + ".tmp && mv " + pid + ".tmp " + pid + " && exec \"$0\" \"$@\"") +
-         " " + quote(prog);
+  // The pid is that of the shell, which then becomes the program. One small
+  // write: a reader finds the file empty or whole.
+  return "sh -c " + quote("echo $$ > " + quote(dir_ + "/pid") + " && exec \"$0\" \"$@\"") + " " + quote(prog);
 }
 
 void Tmux::start_wrapped(const std::string& prog, const std::string& args_and_redirections) {
@@ -263,11 +298,15 @@ void Tmux::start_wrapped_command(const std::string& command, const Wrap& wrap) {
   // The shell traps the interrupt and quit keys (a handler, not "ignore", so the
   // program gets them with their default action), or the key meant for the
   // program would end the wrapper too and nothing would be recorded. No core
-  // files from the quit signal. The pid file goes as soon as the program has
-  // ended: its number may belong to another process by then.
+  // files from the quit signal. The pid file is emptied as soon as the program
+  // has ended: its number may belong to another process by then. The pane's
+  // title, set through the terminal after the program, tells when the terminal
+  // has shown everything the program wrote: see wait_exit(). The status comes
+  // last, in one small write: a reader finds the file empty or whole. No
+  // external commands but stty: each costs a process.
   start("trap : INT QUIT; ulimit -c 0; " + wrap.prelude + " stty -g > " + d + "/before; " + command +
-        "; echo $? > " + d + "/status.tmp; rm -f " + d + "/pid; stty -g > " + d + "/after; mv " + d +
-        "/status.tmp " + d + "/status; " + wrap.postlude + " exec sleep 600");
+        "; e2e_status=$?; : > " + d + "/pid; stty -g > " + d + "/after; " + set_title(ended) +
+        "echo $e2e_status > " + d + "/status; " + wrap.postlude + " exec sleep 600");
 }
 
 void Tmux::keys(std::string_view literal) { tmux({"send-keys", "-l", std::string(literal)}); }
@@ -307,20 +346,28 @@ bool Tmux::wait_until(const std::function<bool()>& condition, std::chrono::milli
   }
 }
 
+bool Tmux::shows_text(std::string_view text) {
+  for (const auto& l : screen())
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
 bool Tmux::wait_for_text(std::string_view text, std::chrono::milliseconds timeout) {
-  return wait_until(
-      [&] {
-        for (const auto& l : screen())
-          if (l.find(text) != std::string::npos) return true;
-        return false;
-      },
-      timeout);
+  return wait_until([&] { return shows_text(text); }, timeout);
 }
 
 bool Tmux::dead() { return tmux({"display-message", "-p", "#{pane_dead}"}).starts_with("1"); }
 
+std::string Tmux::title() {
+  std::string t = tmux({"display-message", "-p", "#{pane_title}"});
+  while (!t.empty() && t.back() == '\n') t.pop_back();
+  return t;
+}
+
 bool Tmux::wait_exit(std::chrono::milliseconds timeout) {
-  return wait_until([&] { return dead() || !read_file("status").empty(); }, timeout);
+  // The status file alone is not enough: the terminal may not have shown the
+  // program's last output yet.
+  return wait_until([&] { return !read_file("status").empty() ? title() == ended : dead(); }, timeout);
 }
 
 int Tmux::exit_status() {
@@ -369,18 +416,38 @@ void Tmux::signal_program(int sig) {
   for (long p : procs) kill(static_cast<pid_t>(p), sig);
 }
 
+std::string Tmux::pane_tty() {
+  if (tty_.empty()) {  // the pane's for as long as it lives
+    tty_ = tmux({"display-message", "-p", "#{pane_tty}"});
+    while (!tty_.empty() && tty_.back() == '\n') tty_.pop_back();
+  }
+  return tty_;
+}
+
+char Tmux::program_state() {
+  const long pid = program_pid();
+  return pid > 0 ? state_and_parent(pid).first : 0;
+}
+
+int Tmux::unread_input() {
+  const std::string tty = pane_tty();
+  int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int count = -1;
+  if (ioctl(fd, FIONREAD, &count) != 0) count = -1;
+  close(fd);
+  return count;
+}
+
 std::string Tmux::stty_now() {
-  std::string tty = tmux({"display-message", "-p", "#{pane_tty}"});
-  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  const std::string tty = pane_tty();
   std::string settings = run_command({"stty", "-g", "-F", tty});
   while (!settings.empty() && settings.back() == '\n') settings.pop_back();
   return settings;
 }
 
 bool Tmux::terminal_is_raw() {
-  std::string tty = tmux({"display-message", "-p", "#{pane_tty}"});
-  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
-  std::string settings = run_command({"stty", "-a", "-F", tty});
+  std::string settings = run_command({"stty", "-a", "-F", pane_tty()});
   return settings.find("-icanon") != std::string::npos;
 }
 

@@ -30,7 +30,7 @@ struct Result {
 // own so that it has no controlling terminal.
 Result run_piped(const std::string& path, std::string_view input,
                  const std::vector<std::string>& args = {},
-                 std::chrono::milliseconds timeout = 30s);
+                 std::chrono::milliseconds timeout = 120s);
 
 // Runs argv (argv[0] looked up in PATH) and returns what it wrote on standard
 // output; `status` receives the exit status.
@@ -84,17 +84,22 @@ class Tmux {
   std::vector<std::string> screen();    // every line of the pane, trailing blanks removed
   std::string line(int y);              // one line, 0 = top
   std::pair<int, int> cursor();         // (column, line), 0-based
+  bool shows_text(std::string_view text);  // some line holds `text`
 
-  // Polls `condition` until it holds or the timeout passes.
-  bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s);
-  bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = 10s);
+  // Polls `condition` until it holds or the timeout passes. The timeouts only
+  // bound a failing test: a loaded machine may take many seconds for a step.
+  bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 60s);
+  bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = 60s);
 
   bool dead();                          // the pane's command has ended
-  bool wait_exit(std::chrono::milliseconds timeout = 10s);
+  // Until the pane's command has ended, or the program started by the wrapper
+  // has ended and the pane shows all it wrote.
+  bool wait_exit(std::chrono::milliseconds timeout = 60s);
   int exit_status();                    // of the pane's command, once dead
 
   // With start_wrapped: the program's exit status (-1 until it has ended), and the
-  // `stty -g` settings seen before and after it.
+  // `stty -g` settings seen before and after it. The status may come before
+  // the pane shows the program's last output: wait_exit() waits for both.
   int wrapped_status();
   std::string stty_before();
   std::string stty_after();
@@ -102,12 +107,18 @@ class Tmux {
   // one, to the processes running in the pane other than its shell (or to the
   // pane's process itself, for a program started by start with "exec").
   void signal_program(int signal);
+  // The state letter of the program started through program_command(), as
+  // /proc shows it ('S' asleep, 'T' stopped, ...), or 0 when there is none.
+  char program_state();
 
   // The pane's terminal settings as `stty -g` prints them, read from outside.
   std::string stty_now();
   // True while a program in the pane holds its terminal in raw mode (no
   // line input): the sign that it is waiting for a key, not a line.
   bool terminal_is_raw();
+  // How many bytes typed into the pane the program has not read yet (for line
+  // input, in complete lines), or -1 if that cannot be told.
+  int unread_input();
 
   const std::string& directory() const { return dir_; }  // private scratch directory
 
@@ -115,8 +126,11 @@ class Tmux {
   std::string tmux(const std::vector<std::string>& args, int* status = nullptr);
   std::string read_file(const std::string& name);
   long pane_pid();
+  std::string pane_tty();
+  std::string title();
   std::string dir_;
   std::string socket_;
+  std::string tty_;
   int columns_;
   int lines_;
 };

@@ -22,9 +22,8 @@ TEST(Harness, PipesCarryInputOutputAndStatus) {
 TEST(Harness, TmuxShowsScreenCursorAndStatus) {
   e2e::Tmux t(80, 25);
   t.start_wrapped("/bin/sh", "-c 'printf \"hello\\nworld\"; read x; exit 4'");
-  ASSERT_TRUE(t.wait_for_text("world"));
+  ASSERT_TRUE(t.wait_until([&] { return t.line(1) == "world" && t.cursor() == std::make_pair(5, 1); }));
   EXPECT_EQ(t.line(0), "hello");
-  EXPECT_EQ(t.cursor(), std::make_pair(5, 1));
   t.keys("x");
   t.key("Enter");
   ASSERT_TRUE(t.wait_exit());
@@ -54,6 +53,36 @@ TEST(Harness, SignalsReachTheProgramNotItsWrapper) {
   ASSERT_TRUE(t.wait_exit());
   EXPECT_EQ(t.wrapped_status(), 128 + SIGTERM);
   EXPECT_EQ(t.program_pid(), -1) << "no pid once it has ended";
+}
+
+// Once wait_exit() returns, the pane shows the last of a long output: it
+// waits for the pane's title, which the wrapper sets through the terminal
+// after the program has ended.
+TEST(Harness, AfterTheEndThePaneShowsAllTheProgramWrote) {
+  e2e::Tmux t(80, 25);
+  t.start_wrapped("/bin/sh", "-c 'seq 5000; printf last'");
+  ASSERT_TRUE(t.wait_exit());
+  EXPECT_EQ(t.wrapped_status(), 0);
+  EXPECT_EQ(t.line(23), "5000");
+  EXPECT_EQ(t.line(24), "last");
+}
+
+// What the program has not read yet, and whether it sleeps or is stopped.
+TEST(Harness, TellsUnreadInputAndTheProgramsState) {
+  e2e::Tmux t(80, 25);
+  t.start_wrapped("/bin/sh", "-c 'stty -icanon -echo; echo ready; exec sleep 600'");
+  ASSERT_TRUE(t.wait_for_text("ready"));
+  ASSERT_TRUE(t.wait_until([&] { return t.terminal_is_raw(); }));
+  EXPECT_EQ(t.unread_input(), 0);
+  t.keys("abc");
+  EXPECT_TRUE(t.wait_until([&] { return t.unread_input() == 3; })) << t.unread_input();
+  EXPECT_TRUE(t.wait_until([&] { return t.program_state() == 'S'; })) << t.program_state();
+  t.signal_program(SIGSTOP);
+  EXPECT_TRUE(t.wait_until([&] { return t.program_state() == 'T'; })) << t.program_state();
+  t.signal_program(SIGKILL);
+  ASSERT_TRUE(t.wait_exit());
+  EXPECT_EQ(t.wrapped_status(), 128 + SIGKILL);
+  EXPECT_EQ(t.program_state(), 0);
 }
 
 TEST(Harness, ProcessThatHasEndedHasNoProcFilesAndNoError) {

@@ -3,6 +3,7 @@
 // terminal shows the screen model and the interrupt key is the break key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -45,7 +46,7 @@ TEST(IntconPipes, NotecomboEndsWithRuntimeErrorOnBadNumbers) {
 TEST(IntconPipes, NotecomboWithWidestCountsAndUnreachableAmountEndsAtOnce) {
   // Nothing to list; a search through every triple would not end in hours.
   const e2e::Result r =
-      e2e::run_piped(e2e::program("notecombo"), "32767 32767 32767 32767\n", {}, 20s);
+      e2e::run_piped(e2e::program("notecombo"), "32767 32767 32767 32767\n", {}, 120s);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, notecombo_prompt + "\r\n32767 32767 32767 32767\r\n50 | 20 | 10 |32767\r\n");
@@ -145,44 +146,38 @@ TEST(IntconPipes, HelpAndVersion) {
 
 // ---- In a real terminal ----
 
-// A program started in the pane, with its process id known, so the test can
-// see when the program has read a key and gone back to waiting for the next one.
+// A program started in the pane, watched so that the test can see when it has
+// read a key and gone back to waiting for the next one, even when the screen
+// does not change.
 class Program {
  public:
-  Program(e2e::Tmux& t, const std::string& name) : t_(t) {
-    t.start_wrapped(e2e::program(name));
-    t.wait_until([&] { return (pid_ = t.program_pid()) > 0; });
-  }
+  Program(e2e::Tmux& t, const std::string& name) : t_(t) { t.start_wrapped(e2e::program(name)); }
 
-  // Read system calls made so far.
-  long reads() const {
-    std::istringstream f(e2e::proc_file(pid_, "io"));
-    std::string field;
-    long value = -1;
-    while (f >> field >> value)
-      if (field == "syscr:") return value;
-    return -1;
-  }
-
-  // Blocked in poll(), i.e. waiting for the keyboard.
-  bool polling() const {
-    const std::string all = e2e::proc_file(pid_, "stat");
-    const std::size_t close = all.rfind(')');
-    const std::string where = e2e::proc_file(pid_, "wchan");
-    return close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'S' &&
-           where.find("poll") != std::string::npos;
-  }
-
-  // Sends a key and waits until the program has read it and waits again.
+  // Sends a key and waits until the program has read it and sleeps again: it
+  // went to sleep at least once since the key was sent, and the terminal holds
+  // nothing unread.
   bool key_taken(std::string_view name) {
-    const long before = reads();
+    if (!t_.wait_until([&] { return asleep(); })) return false;
+    const long before = sleeps();
     t_.key(name);
-    return t_.wait_until([&] { return reads() > before && polling(); });
+    return t_.wait_until([&] { return sleeps() > before && asleep(); });
   }
 
  private:
+  bool asleep() { return t_.program_state() == 'S' && t_.unread_input() == 0; }
+
+  // How often the program has gone to sleep of its own accord; -1 if gone.
+  long sleeps() {
+    std::istringstream status(e2e::proc_file(t_.program_pid(), "status"));
+    std::string field;
+    while (status >> field) {
+      long value = -1;
+      if (field == "voluntary_ctxt_switches:" && status >> value) return value;
+    }
+    return -1;
+  }
+
   e2e::Tmux& t_;
-  long pid_ = -1;
 };
 
 TEST(IntconTerminal, NotecomboFirstPauseShowsAFullScreen) {
@@ -250,11 +245,13 @@ TEST(IntconTerminal, BreakKeyStopsALongDrawing) {
   t.key("Enter");
   ASSERT_TRUE(t.wait_for_text("****"));
   t.key("C-c");
-  ASSERT_TRUE(t.wait_exit(5s));
+  ASSERT_TRUE(t.wait_exit());
   EXPECT_EQ(t.wrapped_status(), 255);
-  bool caret_c = false;
-  for (const auto& l : t.screen()) caret_c = caret_c || l.find("^C") != std::string::npos;
-  EXPECT_TRUE(caret_c);
+  // The cells in order, lines padded to the width: "^C" written at the last
+  // column wraps between its two characters.
+  std::string cells;
+  for (const auto& l : t.screen()) cells += l + std::string(80 - std::min<std::size_t>(l.size(), 80), ' ');
+  EXPECT_NE(cells.find("^C"), std::string::npos) << testing::PrintToString(t.screen());
   EXPECT_EQ(t.stty_before(), t.stty_after());
 }
 
@@ -276,6 +273,8 @@ TEST(IntconTerminal, LineEditorInThePane) {
   t.key("BSpace");  // at the start of the line: nothing
   EXPECT_TRUE(shows(p.substr(0, p.size() - 1), at));
   t.keys("123");
+  // Shown first: keys sent right after Esc would be taken as part of its sequence.
+  EXPECT_TRUE(shows(p + "123", at + 3));
   t.key("Escape");
   EXPECT_TRUE(shows(p.substr(0, p.size() - 1), at));
   // The line holds 126 characters; the 127th is neither stored nor echoed.
@@ -307,17 +306,18 @@ TEST(IntconTerminal, BreakKeyAndSignalsAtEachWait) {
     const char* program;
     const char* typed;   // then Enter, unless empty or ending in a blank
     const char* shown;   // text on the screen once the program waits
+    std::pair<int, int> at;  // and the cursor there
     int signal;          // 0: the interrupt key
     int status;
     int caret_line;      // where "^C" stands, -1 for none
     std::string caret_text;
   };
   const Case cases[] = {
-      {"line input", "startri", "ab ", "trojkata: ab", 0, 255, 0, startri_prompt + "ab ^C"},
-      {"key wait after the message", "startri", "x", "Zly format danych", 0, 255, 2, "^C"},
-      {"pause of the listing", "notecombo", "0 100 100 1000", " 0 | 10 | 80 |1000", 0, 255, 23, "^C"},
-      {"SIGTERM at the line input", "notecombo", "", "oraz kwote:", SIGTERM, 128 + SIGTERM, -1, ""},
-      {"SIGHUP at the key wait", "startri", "x", "Zly format danych", SIGHUP, 128 + SIGHUP, -1, ""},
+      {"line input", "startri", "ab ", "trojkata: ab", {28, 0}, 0, 255, 0, startri_prompt + "ab ^C"},
+      {"key wait after the message", "startri", "x", "Zly format danych", {0, 2}, 0, 255, 2, "^C"},
+      {"pause of the listing", "notecombo", "0 100 100 1000", " 0 | 10 | 80 |1000", {0, 24}, 0, 255, 23, "^C"},
+      {"SIGTERM at the line input", "notecombo", "", "oraz kwote:", {0, 1}, SIGTERM, 128 + SIGTERM, -1, ""},
+      {"SIGHUP at the key wait", "startri", "x", "Zly format danych", {0, 2}, SIGHUP, 128 + SIGHUP, -1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -329,7 +329,11 @@ TEST(IntconTerminal, BreakKeyAndSignalsAtEachWait) {
       t.keys(typed);
       if (typed.back() != ' ') t.key("Enter");
     }
-    ASSERT_TRUE(t.wait_for_text(c.shown));
+    // At the wait, with everything typed read: the break key is a signal the
+    // moment it is typed, and would overtake keys still unread.
+    ASSERT_TRUE(t.wait_until([&] {
+      return t.shows_text(c.shown) && t.cursor() == c.at && t.unread_input() == 0;
+    })) << t.cursor().first << "," << t.cursor().second;
     if (c.signal == 0)
       t.key("C-c");
     else

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -63,11 +65,29 @@ TEST(SeriesPipes, Transcripts) {
 
 // ---- Files ----
 
-std::string write_file(const std::string& name, const std::string& bytes) {
-  const std::string path = testing::TempDir() + "series_e2e_" + name;
-  std::ofstream(path, std::ios::binary) << bytes;
-  return path;
-}
+// A directory of this test's own: the same tests of another build may run at
+// the same time on the machine.
+class Scratch {
+ public:
+  Scratch() {
+    std::string t = testing::TempDir() + "series_e2e_XXXXXX";
+    if (mkdtemp(t.data())) dir_ = t;
+  }
+  ~Scratch() {
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  std::string write_file(const std::string& name, const std::string& bytes) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+ private:
+  std::string dir_;
+};
 
 // Standard input from a file or device: the same dialogue as from a pipe.
 TEST(SeriesFiles, StandardInputFromAFileOrDevNull) {
@@ -77,9 +97,10 @@ TEST(SeriesFiles, StandardInputFromAFileOrDevNull) {
     int status;
     std::string out;
   };
+  Scratch scratch;
   const Case cases[] = {
-      {"pisum", write_file("crlf", "0,5\r\n0.25\r\nk"), 0, prompt + prompt + "Suma 4.000000 z dokladnoscia 0.250000"},
-      {"harmsum", write_file("comma", "0,5\n"), 0, prompt + "Suma 15.403683 z dokladnoscia 0.000000"},
+      {"pisum", scratch.write_file("crlf", "0,5\r\n0.25\r\nk"), 0, prompt + prompt + "Suma 4.000000 z dokladnoscia 0.250000"},
+      {"harmsum", scratch.write_file("comma", "0,5\n"), 0, prompt + "Suma 15.403683 z dokladnoscia 0.000000"},
       {"pisum", "/dev/null", 1, prompt},
       {"harmsum", "/dev/null", 1, prompt},
   };
@@ -97,7 +118,8 @@ TEST(SeriesFiles, StandardInputFromAFileOrDevNull) {
 // Standard output into a pipe nobody reads any more: the program ends by
 // SIGPIPE at its first write, as a member of a pipeline does.
 TEST(SeriesFiles, StandardOutputIntoAClosedPipe) {
-  const std::string input = write_file("closed", "0.001\n");
+  Scratch scratch;
+  const std::string input = scratch.write_file("closed", "0.001\n");
   for (const char* name : {"pisum", "harmsum"}) {
     SCOPED_TRACE(name);
     int fds[2];
@@ -195,7 +217,7 @@ class SeriesPane {
 
   // The program has ended, with status 0 and the terminal as it found it.
   void expect_clean_end() {
-    ASSERT_TRUE(tmux.wait_until([&] { return ended(); }));
+    ASSERT_TRUE(tmux.wait_exit());
     EXPECT_EQ(file("status"), "0");
     EXPECT_FALSE(file("before").empty());
     EXPECT_EQ(file("before"), file("after"));
@@ -207,7 +229,7 @@ class SeriesPane {
     tmux.keys("ok");
     tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_for_text("got "));
-    EXPECT_TRUE(tmux.wait_for_text("got 2 [ok]", 2s)) << testing::PrintToString(tmux.screen());
+    EXPECT_TRUE(tmux.wait_for_text("got 2 [ok]")) << testing::PrintToString(tmux.screen());
   }
 
   e2e::Tmux tmux{80, 25};
@@ -215,9 +237,9 @@ class SeriesPane {
 
 TEST(SeriesTerminal, PisumClearsAsksAgainWritesBelowTheAnswerAndWaitsForAKey) {
   SeriesPane pane("pisum");
-  ASSERT_TRUE(pane.tmux.wait_until([&] { return pane.tmux.line(0) == "Podaj dokladnosc:"; }));
+  ASSERT_TRUE(pane.tmux.wait_until(
+      [&] { return pane.tmux.line(0) == "Podaj dokladnosc:" && pane.tmux.cursor() == std::make_pair(18, 0); }));
   pane.expect_screen({"Podaj dokladnosc:"});
-  EXPECT_EQ(pane.tmux.cursor(), std::make_pair(18, 0));
 
   pane.tmux.keys("abc");
   pane.tmux.key("Enter");
@@ -225,9 +247,10 @@ TEST(SeriesTerminal, PisumClearsAsksAgainWritesBelowTheAnswerAndWaitsForAKey) {
   pane.tmux.keys("0.001");
   pane.tmux.key("Enter");
   const std::string result = "Suma 3.185050 z dokladnoscia 0.001000";
-  ASSERT_TRUE(pane.tmux.wait_for_text(result));
+  ASSERT_TRUE(pane.tmux.wait_until([&] {
+    return pane.tmux.line(2) == result && pane.tmux.cursor() == std::make_pair(static_cast<int>(result.size()), 2);
+  })) << "no line end after the result";
   pane.expect_screen({"Podaj dokladnosc: abc", "Podaj dokladnosc: 0.001", result});
-  EXPECT_EQ(pane.tmux.cursor(), std::make_pair(static_cast<int>(result.size()), 2));  // no line end
 
   pane.expect_waiting_for_a_key();
   pane.tmux.key("Up");
@@ -262,6 +285,7 @@ TEST(SeriesTerminal, AnyKeyEndsTheWaitWithStatusZeroAndNothingLeftBehind) {
     SeriesPane pane(c.program);
     pane.answer(c.typed, c.result);
     EXPECT_EQ(pane.tmux.line(1), c.result);
+    pane.expect_waiting_for_a_key();
     pane.tmux.key(c.key);
     pane.expect_clean_end();
     pane.expect_nothing_left_in_input();
@@ -276,6 +300,12 @@ TEST(SeriesTerminal, KeyTypedAheadEndsTheWaitAtOnce) {
   ASSERT_TRUE(pane.tmux.wait_until([&] { return pane.tmux.line(0) == "Podaj dokladnosc:"; }));
   pane.tmux.keys("0.00000005960465");
   pane.tmux.key("Enter");
+  // Once the line is read (echoed with its line end, and nothing unread), not
+  // before: a key typed into the line input would be echoed.
+  ASSERT_TRUE(pane.tmux.wait_until([&] {
+    return pane.tmux.line(0) == "Podaj dokladnosc: 0.00000005960465" && pane.tmux.cursor().second == 1 &&
+           pane.tmux.unread_input() == 0;
+  }));
   pane.tmux.key("Up");
   pane.expect_clean_end();
   EXPECT_TRUE(pane.tmux.wait_for_text("Suma 15.403683 z dokladnoscia 0.000000"));
@@ -331,7 +361,7 @@ TEST(SeriesTerminal, TerminalSettingsComeBackWhenEndedDuringTheKeyWait) {
     pane.answer("0.5", "Suma 1.833333 z dokladnoscia 0.500000");
     pane.expect_waiting_for_a_key();
     pane.tmux.signal_program(sig);
-    ASSERT_TRUE(pane.tmux.wait_until([&] { return pane.ended(); }));
+    ASSERT_TRUE(pane.tmux.wait_exit());
     EXPECT_EQ(pane.file("status"), std::to_string(128 + sig));
     EXPECT_EQ(pane.file("before"), pane.file("after"));
   }
@@ -344,7 +374,7 @@ TEST(SeriesTerminal, InterruptKeyDuringTheDialogueEndsTheProgram) {
   ASSERT_TRUE(pane.tmux.wait_until([&] { return pane.tmux.line(0) == "Podaj dokladnosc:"; }));
   pane.tmux.keys("0.0");
   pane.tmux.key("C-c");
-  ASSERT_TRUE(pane.tmux.wait_until([&] { return pane.ended(); }));
+  ASSERT_TRUE(pane.tmux.wait_exit());
   EXPECT_EQ(pane.file("status"), "130");
   EXPECT_EQ(pane.file("before"), pane.file("after"));
 }

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,8 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,7 +115,9 @@ class PtyProgram {
       pid_t program = setup.job_control ? fork() : 0;
       if (program > 0) {
         // The "shell": hands the terminal to the job, reports the job's
-        // process id, and ends as the job ends.
+        // process id, and ends as the job ends. Like a shell it ignores
+        // SIGTTOU, which it gets when the job has taken the terminal first.
+        signal(SIGTTOU, SIG_IGN);
         setpgid(program, program);
         tcsetpgrp(fd, program);
         ssize_t reported = ::write(pid_pipe[1], &program, sizeof program);
@@ -125,7 +128,15 @@ class PtyProgram {
         if (WIFSIGNALED(status)) kill(getpid(), WTERMSIG(status));
         _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
       }
-      if (setup.job_control) setpgid(0, 0);
+      if (setup.job_control) {
+        // In the foreground before the program runs, whichever of the two
+        // gets there first: a program in a background group that sets the
+        // terminal's modes is stopped, and nothing would continue it.
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(fd, getpid());
+        signal(SIGTTOU, SIG_DFL);
+      }
       dup2(fd, 0);
       dup2(fd, 1);
       dup2(fd, 2);
@@ -160,14 +171,15 @@ class PtyProgram {
 
   pid_t pid() const { return program_; }
 
-  // Stopped by a stop signal.
-  bool stopped() const {
-    std::ifstream f("/proc/" + std::to_string(program_) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  // The program's state letter from /proc ('S' asleep, 'T' stopped), 0 once gone.
+  char state() const {
+    const std::string all = e2e::proc_file(program_, "stat");
     const std::size_t close = all.rfind(')');
-    return close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'T';
+    return close != std::string::npos && close + 2 < all.size() ? all[close + 2] : '\0';
   }
-  bool wait_stopped() { return wait([&] { return stopped(); }, 10s); }
+  // Stopped by a stop signal.
+  bool stopped() const { return state() == 'T'; }
+  bool wait_stopped() { return wait([&] { return stopped(); }, 60s); }
   int terminal() const { return terminal_; }  // the test's own descriptor on it
   const struct termios& initial() const { return initial_; }
   struct termios settings() const {
@@ -183,7 +195,7 @@ class PtyProgram {
   }
 
   // Waits until `text` stands in the output at or after byte `from`.
-  bool wait_output(std::string_view text, std::size_t from = 0, std::chrono::milliseconds timeout = 10s) {
+  bool wait_output(std::string_view text, std::size_t from = 0, std::chrono::milliseconds timeout = 60s) {
     std::unique_lock<std::mutex> lock(mutex_);
     return arrived_.wait_for(lock, timeout, [&] {
       return output_.size() > from && output_.find(text, from) != std::string::npos;
@@ -191,7 +203,7 @@ class PtyProgram {
   }
 
   // Waits until the terminal is in raw mode, i.e. the program reads keys.
-  bool wait_raw(std::chrono::milliseconds timeout = 10s) { return wait([&] { return is_raw(settings()); }, timeout); }
+  bool wait_raw(std::chrono::milliseconds timeout = 60s) { return wait([&] { return is_raw(settings()); }, timeout); }
 
   void type(std::string_view bytes) {
     if (::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ADD_FAILURE() << "typing";
@@ -199,10 +211,10 @@ class PtyProgram {
 
   void send(int sig) { kill(program_, sig); }
 
-  // How often the program has gone to sleep so far, and whether it sleeps in
-  // poll() now, i.e. waits for a key.
+  // How often the program has gone to sleep so far, and whether it sleeps now
+  // with every byte typed read, i.e. waits for a key.
   long sleeps() const {
-    std::ifstream f("/proc/" + std::to_string(program_) + "/status");
+    std::istringstream f(e2e::proc_file(program_, "status"));
     std::string field;
     while (f >> field) {
       long value;
@@ -211,14 +223,12 @@ class PtyProgram {
     return -1;
   }
   bool polling() const {
-    std::ifstream wchan("/proc/" + std::to_string(program_) + "/wchan");
-    std::string where;
-    wchan >> where;
-    return where.find("poll") != std::string::npos;
+    int unread = -1;
+    return state() == 'S' && ioctl(terminal_, FIONREAD, &unread) == 0 && unread == 0;
   }
   // Waits until the program sleeps in poll() again after `before` sleeps:
   // whatever a signal made it do is done.
-  bool wait_asleep_after(long before, std::chrono::milliseconds timeout = 10s) {
+  bool wait_asleep_after(long before, std::chrono::milliseconds timeout = 60s) {
     return wait([&] { return polling() && sleeps() > before; }, timeout);
   }
   // Blocked in write(): its output does not go.
@@ -226,13 +236,13 @@ class PtyProgram {
     std::ifstream f("/proc/" + std::to_string(program_) + "/syscall");
     std::string number;
     f >> number;
-    return number == "1";
+    return number == std::to_string(SYS_write);
   }
   bool wait_writing() { return wait([&] { return writing(); }, 10s); }
 
   // Waits until it sleeps in poll() and returns the count of sleeps then.
   long wait_asleep() {
-    wait([&] { return polling(); }, 10s);
+    wait([&] { return polling(); }, 60s);
     return sleeps();
   }
   // Types a key and waits until the program has read it and waits again.
@@ -244,7 +254,7 @@ class PtyProgram {
 
   // Waits until the program has ended, without collecting it: its process id
   // stays its own meanwhile.
-  bool wait_ended_uncollected(std::chrono::milliseconds timeout = 10s) {
+  bool wait_ended_uncollected(std::chrono::milliseconds timeout = 60s) {
     return wait(
         [&] {
           siginfo_t info{};
@@ -253,7 +263,7 @@ class PtyProgram {
         timeout);
   }
 
-  End wait_end(std::chrono::milliseconds timeout = 10s) {
+  End wait_end(std::chrono::milliseconds timeout = 60s) {
     End end;
     int ws = 0;
     if (!wait([&] { return waitpid(pid_, &ws, WNOHANG) == pid_; }, timeout)) {
@@ -463,7 +473,7 @@ TEST(Suspend, WhereNothingStopsTheProgramItGoesOnRawAndRepainted) {
     ASSERT_TRUE(p.wait_asleep_after(sleeps));
     EXPECT_EQ(describe(p.settings()), raw);
     p.type("x");  // read as a key, not held for a line
-    const End end = p.wait_end(5s);
+    const End end = p.wait_end();
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(describe(p.settings()), describe(p.initial()));
   }

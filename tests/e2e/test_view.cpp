@@ -186,7 +186,7 @@ TEST(ViewScrollback, StartriKeepsThePromptAndEveryRow) {
     ASSERT_TRUE(t.wait_for_text(std::string(59, '*')));
     t.keys("ok");
     t.key("Enter");
-    ASSERT_TRUE(t.wait_until([&] { return t.wrapped_status() >= 0; }, 20s));
+    ASSERT_TRUE(t.wait_exit());  // and the pane shows all it wrote
     EXPECT_EQ(t.wrapped_status(), 0);
     EXPECT_EQ(pane_history(t, "Podaj"), transcript_lines(expected));
   }
@@ -217,7 +217,7 @@ TEST(ViewScrollback, NotecomboKeepsEveryPage) {
   }
   ASSERT_TRUE(t.wait_for_text(want.back()));
   t.keys("k");
-  ASSERT_TRUE(t.wait_until([&] { return t.wrapped_status() >= 0; }, 20s));
+  ASSERT_TRUE(t.wait_exit());  // and the pane shows all it wrote
   EXPECT_EQ(t.wrapped_status(), 0);
   EXPECT_EQ(pane_history(t, "Podaj"), want);
 }

@@ -310,18 +310,59 @@ TEST(ScreenWriter, WithoutByteLogTheModelComesOutTheSame) {
   EXPECT_TRUE(plain.bytes.empty());
 }
 
+// A plain screen holds a line's characters back while they are written, but
+// whoever looks at a key read sees every one, the wrap after the last column
+// included.
+TEST(ScreenWriter, PlainScreenIsUpToDateAtEveryKeyRead) {
+  struct Case {
+    std::string written;
+    std::string line0, line1;
+    int x, y;
+  };
+  const Case cases[] = {
+      {std::string(80, 'a') + "bcdef", std::string(80, 'a'), "bcdef", 5, 1},
+      {std::string(80, 'a'), std::string(80, 'a'), "", 0, 1},
+      {"abc\rX", "Xbc", "", 1, 0},
+      {"abc\b\b", "abc", "", 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    ScriptedPcConsole pc;
+    pc.byte_log = nullptr;
+    std::string seen0, seen1;
+    int x = -1, y = -1;
+    pc.on_key_read = [&](ScriptedPcConsole& p) {
+      seen0 = p.model.text(0);
+      seen1 = p.model.text(1);
+      x = p.model.cursor_x;
+      y = p.model.cursor_y;
+    };
+    pc.type("k");
+    intcon::Console con(pc);
+    write_all(con, c.written);
+    EXPECT_EQ(con.wait_key(), 'k');
+    EXPECT_EQ(seen0, c.line0);
+    EXPECT_EQ(seen1, c.line1);
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(y, c.y);
+  }
+}
+
 TEST(ScreenWriter, CursorMovedWhileWaitingIsTaken) {
   ScriptedPcConsole pc;
   pc.byte_log = nullptr;
-  intcon::Console c(pc);
-  write_all(c, "ab");
-  pc.on_key_read = [](ScriptedPcConsole& p) {
-    p.model.cursor_x = 10;
-    p.model.cursor_y = 4;
-  };
-  pc.type("x");
-  EXPECT_EQ(c.wait_key(), 'x');
-  write_all(c, "y");
+  {
+    intcon::Console c(pc);
+    write_all(c, "ab");
+    pc.on_key_read = [](ScriptedPcConsole& p) {
+      p.model.cursor_x = 10;
+      p.model.cursor_y = 4;
+    };
+    pc.type("x");
+    EXPECT_EQ(c.wait_key(), 'x');
+    write_all(c, "y");
+  }  // a plain screen's characters reach the model by the console's end at the latest
+  EXPECT_EQ(pc.model.text(0), "ab");
   EXPECT_EQ(pc.model.at(10, 4).ch, 'y');
   EXPECT_EQ(pc.model.cursor_x, 11);
 }

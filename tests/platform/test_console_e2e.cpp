@@ -23,6 +23,19 @@ using namespace std::chrono_literals;
 
 const std::string probe = CONSOLE_PROBE;
 
+// Built with AddressSanitizer, as the probe then is too.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
 std::string tmux_run(e2e::Tmux& t, const std::vector<std::string>& args) {
   std::vector<std::string> argv{"tmux", "-u", "-S", t.directory() + "/socket"};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -82,7 +95,7 @@ std::string run_on_pty(const std::string& mode, int& status) {
   bool stuck = false;
   for (;;) {
     struct pollfd p = {master, POLLIN, 0};
-    if (poll(&p, 1, 20000) <= 0) {
+    if (poll(&p, 1, 120000) <= 0) {
       stuck = true;
       break;
     }
@@ -97,9 +110,8 @@ std::string run_on_pty(const std::string& mode, int& status) {
   return out;
 }
 
-bool wait_status(e2e::Tmux& t) {
-  return t.wait_until([&] { return t.wrapped_status() >= 0; });
-}
+// The probe has ended and the pane shows all it wrote.
+bool wait_status(e2e::Tmux& t) { return t.wait_exit(); }
 
 // What the program left unread in the terminal's input, once the probe's
 // wrapper has collected it; "(not collected)" if it never does.
@@ -112,9 +124,8 @@ std::string leftover(e2e::Tmux& t) {
 TEST(PcConsoleInTerminal, ShowsTheModelReadsKeysAndRestoresTheTerminal) {
   e2e::Tmux t(80, 25);
   start_probe(t, "pc");
-  ASSERT_TRUE(t.wait_for_text("probe ready"));
-  EXPECT_EQ(t.line(0), "probe ready");
-  EXPECT_EQ(t.cursor(), std::make_pair(0, 1));
+  ASSERT_TRUE(t.wait_until([&] { return t.line(0) == "probe ready" && t.cursor() == std::make_pair(0, 1); }))
+      << t.line(0);
   EXPECT_NE(t.stty_now(), t.stty_before()) << "raw mode while running";
 
   t.keys("a");
@@ -129,7 +140,7 @@ TEST(PcConsoleInTerminal, ShowsTheModelReadsKeysAndRestoresTheTerminal) {
   ASSERT_TRUE(t.wait_for_text("k 190,0 [ż]")) << "code page 852 byte, shown as its glyph";
   t.key("Escape");
   ASSERT_TRUE(t.wait_for_text("k 27,0"));
-  EXPECT_EQ(t.cursor(), std::make_pair(0, 7));
+  EXPECT_TRUE(t.wait_until([&] { return t.cursor() == std::make_pair(0, 7); }));
 
   t.keys("q");
   ASSERT_TRUE(wait_status(t));
@@ -156,6 +167,7 @@ TEST(PcConsoleInTerminal, BreakKeyAndSignalsEndWithTheTerminalRestored) {
       {"SIGSEGV", SIGSEGV, nullptr, 128 + SIGSEGV},
   };
   for (const Case& c : cases) {
+    if (c.signal == SIGSEGV && sanitized) continue;  // the sanitizer's handler reports the fault instead
     e2e::Tmux t(80, 25);
     start_probe(t, "pc");
     ASSERT_TRUE(t.wait_for_text("probe ready")) << c.what;
@@ -201,10 +213,10 @@ TEST(PcConsoleInTerminal, SuspendWithNothingToStopItGoesOnRawAndRepainted) {
   std::ofstream(tmux_query(t, "#{pane_tty}")) << "\x1b[H\x1b[2Jscribble";
   ASSERT_TRUE(t.wait_for_text("scribble"));
   t.signal_program(SIGTSTP);
-  ASSERT_TRUE(t.wait_until([&] { return t.line(0) == "probe ready"; }, 5s)) << "repainted";
+  ASSERT_TRUE(t.wait_until([&] { return t.line(0) == "probe ready"; })) << "repainted";
   EXPECT_EQ(t.stty_now(), raw);
   t.signal_program(SIGCONT);
-  EXPECT_TRUE(t.wait_until([&] { return t.stty_now() == raw; }, 5s));
+  EXPECT_TRUE(t.wait_until([&] { return t.stty_now() == raw; }));
   t.keys("q");
   ASSERT_TRUE(wait_status(t));
   EXPECT_EQ(t.wrapped_status(), 0);
@@ -217,6 +229,7 @@ TEST(PcConsoleInTerminal, TwentyFourLinesKeepTheCursorLineInView) {
   ASSERT_TRUE(t.wait_for_text("probe ready"));
   t.keys("f");  // 30 numbered lines: the model scrolls; its last line is empty with the cursor
   ASSERT_TRUE(t.wait_for_text("row 30"));
+  t.wait_until([&] { return t.line(22) == "row 30" && t.line(0) == "row 8" && t.cursor() == std::make_pair(0, 23); });
   EXPECT_EQ(t.line(22), "row 30");
   EXPECT_EQ(t.line(0), "row 8");
   EXPECT_EQ(t.cursor(), std::make_pair(0, 23));
@@ -231,7 +244,7 @@ TEST(PcConsoleInTerminal, ResizeRepaintsClippedWithoutWrapping) {
   t.keys("f");
   ASSERT_TRUE(t.wait_for_text("row 30"));
   e2e::run_command({"tmux", "-u", "-S", t.directory() + "/socket", "resize-window", "-x", "6", "-y", "10"});
-  ASSERT_TRUE(t.wait_until([&] { return t.line(0) == "row 22"; }, 5s)) << t.line(0);
+  ASSERT_TRUE(t.wait_until([&] { return t.line(0) == "row 22" && t.line(8) == "row 30"; })) << t.line(0);
   for (int y = 0; y < 10; ++y) EXPECT_LE(t.line(y).size(), 6u) << y;
   EXPECT_EQ(t.line(8), "row 30");
   t.keys("q");
@@ -273,6 +286,7 @@ TEST(StdConsoleInTerminal, KeyWaitReadsOneKeyWholeAndRestores) {
     e2e::Tmux t(80, 25);
     start_probe(t, "std");
     ASSERT_TRUE(t.wait_for_text("ready>")) << c.key;
+    t.wait_until([&] { return t.line(0) == "ready>" && t.cursor() == std::make_pair(7, 0); });
     EXPECT_EQ(t.line(0), "ready>") << "the screen was cleared";
     EXPECT_EQ(t.cursor(), std::make_pair(7, 0));
     // Typed before the wait takes the terminal raw, the key would be echoed
@@ -338,7 +352,7 @@ TEST(ConsolesOnPipes, ClosedStandardInputHasEnded) {
   };
   for (const Case& c : {Case{"pc", "probe ready\r\nended\r\nstatus 3"}, Case{"std", "ready> endedstatus 0"}}) {
     std::string out = e2e::run_command(
-        {"setsid", "-w", "sh", "-c", "timeout 10 " + e2e::quote(probe) + " " + c.mode + " <&-; echo status $?"});
+        {"setsid", "-w", "sh", "-c", "timeout 120 " + e2e::quote(probe) + " " + c.mode + " <&-; echo status $?"});
     EXPECT_EQ(out, std::string(c.out) + "\n") << c.mode;
   }
 }

@@ -16,6 +16,10 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SERIES_TEST_UNDER_SANITIZER 1
+#elif defined(TESTS_CROSS_COMPILED)
+// Run under an emulator, as slow as instrumented; the programs' transcripts
+// against the native build cover the long loops there.
+#define SERIES_TEST_UNDER_SANITIZER 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
 #define SERIES_TEST_UNDER_SANITIZER 1
