@@ -94,6 +94,25 @@ std::vector<long> descendants(long root) {
   return found;
 }
 
+// A write into the program's input that cannot kill the test: a program that
+// ends without reading all of it leaves a pipe with no reader, and the write
+// then fails with EPIPE, its SIGPIPE held and taken back instead of delivered.
+ssize_t write_without_sigpipe(int fd, const char* data, std::size_t size) {
+  sigset_t pipe_signal, old;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &old);
+  const ssize_t n = write(fd, data, size);
+  const int saved = errno;
+  if (n < 0 && saved == EPIPE) {
+    const timespec now{};
+    sigtimedwait(&pipe_signal, nullptr, &now);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = saved;
+  return n;
+}
+
 }  // namespace
 
 std::string program(std::string_view name) {
@@ -168,7 +187,7 @@ Result run_piped(const std::string& path, std::string_view input,
         (k == 0 ? out_open : err_open) = false;
     }
     if (in[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      ssize_t n = write(in[1], input.data() + sent, input.size() - sent);
+      ssize_t n = write_without_sigpipe(in[1], input.data() + sent, input.size() - sent);
       if (n > 0) sent += static_cast<std::size_t>(n);
       if (n < 0 && errno != EAGAIN) sent = input.size();  // the program closed its input
       if (sent == input.size()) {
@@ -222,12 +241,13 @@ std::string run_command(const std::vector<std::string>& argv, int* status) {
 
 namespace {
 
-// Pane titles the wrapper sets around the program.
-constexpr std::string_view running = "e2e-program-running";
+// The pane's title the wrapper sets once the program has ended.
 constexpr std::string_view ended = "e2e-program-ended";
 
+// CAN first: it ends any escape sequence a program killed while writing one
+// left unfinished, which would take the title's bytes in.
 std::string set_title(std::string_view title) {
-  return "printf '\\033]2;%s\\033\\\\' " + std::string(title) + "; ";
+  return "printf '\\030\\033]2;%s\\033\\\\' " + std::string(title) + "; ";
 }
 
 }  // namespace
@@ -264,10 +284,9 @@ void Tmux::start(const std::string& shell_command) {
 }
 
 std::string Tmux::program_command(const std::string& prog) {
-  // The pid is that of the shell, which then becomes the program.
-  const std::string pid = quote(dir_ + "/pid");
-  return "sh -c " + quote("echo $$ > " + pid + ".tmp && mv " + pid + ".tmp " + pid + " && exec \"$0\" \"$@\"") +
-         " " + quote(prog);
+  // The pid is that of the shell, which then becomes the program. One small
+  // write: a reader finds the file empty or whole.
+  return "sh -c " + quote("echo $$ > " + quote(dir_ + "/pid") + " && exec \"$0\" \"$@\"") + " " + quote(prog);
 }
 
 void Tmux::start_wrapped(const std::string& prog, const std::string& args_and_redirections) {
@@ -279,13 +298,15 @@ void Tmux::start_wrapped_command(const std::string& command, const Wrap& wrap) {
   // The shell traps the interrupt and quit keys (a handler, not "ignore", so the
   // program gets them with their default action), or the key meant for the
   // program would end the wrapper too and nothing would be recorded. No core
-  // files from the quit signal. The pid file goes as soon as the program has
-  // ended: its number may belong to another process by then. The pane's title,
-  // set through the terminal before and after the program, tells when the
-  // terminal has shown everything written before it: see started(), wait_exit().
-  start("trap : INT QUIT; ulimit -c 0; " + wrap.prelude + " stty -g > " + d + "/before; " + set_title(running) +
-        command + "; echo $? > " + d + "/status.tmp; rm -f " + d + "/pid; stty -g > " + d + "/after; " +
-        set_title(ended) + "mv " + d + "/status.tmp " + d + "/status; " + wrap.postlude + " exec sleep 600");
+  // files from the quit signal. The pid file is emptied as soon as the program
+  // has ended: its number may belong to another process by then. The pane's
+  // title, set through the terminal after the program, tells when the terminal
+  // has shown everything the program wrote: see wait_exit(). The status comes
+  // last, in one small write: a reader finds the file empty or whole. No
+  // external commands but stty: each costs a process.
+  start("trap : INT QUIT; ulimit -c 0; " + wrap.prelude + " stty -g > " + d + "/before; " + command +
+        "; e2e_status=$?; : > " + d + "/pid; stty -g > " + d + "/after; " + set_title(ended) +
+        "echo $e2e_status > " + d + "/status; " + wrap.postlude + " exec sleep 600");
 }
 
 void Tmux::keys(std::string_view literal) { tmux({"send-keys", "-l", std::string(literal)}); }
@@ -343,15 +364,10 @@ std::string Tmux::title() {
   return t;
 }
 
-bool Tmux::started() {
-  const std::string t = title();
-  return t == running || t == ended;
-}
-
 bool Tmux::wait_exit(std::chrono::milliseconds timeout) {
   // The status file alone is not enough: the terminal may not have shown the
   // program's last output yet.
-  return wait_until([&] { return dead() || (!read_file("status").empty() && title() == ended); }, timeout);
+  return wait_until([&] { return !read_file("status").empty() ? title() == ended : dead(); }, timeout);
 }
 
 int Tmux::exit_status() {
@@ -401,9 +417,11 @@ void Tmux::signal_program(int sig) {
 }
 
 std::string Tmux::pane_tty() {
-  std::string tty = tmux({"display-message", "-p", "#{pane_tty}"});
-  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
-  return tty;
+  if (tty_.empty()) {  // the pane's for as long as it lives
+    tty_ = tmux({"display-message", "-p", "#{pane_tty}"});
+    while (!tty_.empty() && tty_.back() == '\n') tty_.pop_back();
+  }
+  return tty_;
 }
 
 char Tmux::program_state() {

@@ -96,12 +96,10 @@ class Tmux {
   // has ended and the pane shows all it wrote.
   bool wait_exit(std::chrono::milliseconds timeout = 60s);
   int exit_status();                    // of the pane's command, once dead
-  // With the wrapper: the program has been started, and the pane shows all
-  // that was written before it (by the wrapper's `prelude`, say).
-  bool started();
 
   // With start_wrapped: the program's exit status (-1 until it has ended), and the
-  // `stty -g` settings seen before and after it.
+  // `stty -g` settings seen before and after it. The status may come before
+  // the pane shows the program's last output: wait_exit() waits for both.
   int wrapped_status();
   std::string stty_before();
   std::string stty_after();
@@ -132,6 +130,7 @@ class Tmux {
   std::string title();
   std::string dir_;
   std::string socket_;
+  std::string tty_;
   int columns_;
   int lines_;
 };
