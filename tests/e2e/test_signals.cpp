@@ -57,6 +57,9 @@ struct Setup {
   // under a parent in the same session, as a job-control shell runs it: then
   // the suspend key really stops it.
   bool job_control = false;
+  // LeakSanitizer stops the program's threads with ptrace at exit; continue
+  // signals still arriving then can hold it up for good.
+  bool leak_check = true;
 };
 
 // A built program on a fresh pseudo-terminal of 80x25, its controlling
@@ -82,7 +85,17 @@ class PtyProgram {
     // async-signal-safe calls.
     const std::string path = e2e::program(name);
     const char* argv[] = {path.c_str(), nullptr};
-    const char* envp[] = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=screen", "PATH=/usr/bin:/bin", nullptr};
+    std::vector<std::string> environment = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=screen", "PATH=/usr/bin:/bin"};
+    for (const char* variable : {"UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(variable)) environment.push_back(std::string(variable) + "=" + value);
+    }
+    const char* asan_options = std::getenv("ASAN_OPTIONS");
+    std::string asan = std::string("ASAN_OPTIONS=") + (asan_options ? asan_options : "");
+    if (!setup.leak_check) asan += std::string(asan_options && *asan_options ? ":" : "") + "detect_leaks=0";
+    environment.push_back(asan);
+    std::vector<const char*> envp;
+    for (const std::string& e : environment) envp.push_back(e.c_str());
+    envp.push_back(nullptr);
     int pid_pipe[2];
     if (pipe2(pid_pipe, O_CLOEXEC) != 0) {
       ADD_FAILURE() << "pipe";
@@ -128,7 +141,7 @@ class PtyProgram {
       dup2(fd, 2);
       if (fd > 2) ::close(fd);
       if (setup.ignored) signal(setup.ignored, SIG_IGN);
-      execve(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(envp));
+      execve(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(envp.data()));
       _exit(127);
     }
     ::close(pid_pipe[1]);
@@ -154,6 +167,8 @@ class PtyProgram {
 
   PtyProgram(const PtyProgram&) = delete;
   PtyProgram& operator=(const PtyProgram&) = delete;
+
+  pid_t pid() const { return program_; }
 
   // The program's state letter from /proc ('S' asleep, 'T' stopped), 0 once gone.
   char state() const {
@@ -234,6 +249,17 @@ class PtyProgram {
     const long before = wait_asleep();
     type(bytes);
     return wait_asleep_after(before);
+  }
+
+  // Waits until the program has ended, without collecting it: its process id
+  // stays its own meanwhile.
+  bool wait_ended_uncollected(std::chrono::milliseconds timeout = 60s) {
+    return wait(
+        [&] {
+          siginfo_t info{};
+          return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
+        },
+        timeout);
   }
 
   End wait_end(std::chrono::milliseconds timeout = 60s) {
@@ -476,6 +502,90 @@ TEST(Suspend, UnderJobControlRestoresWhileStoppedAndRepaintsOnResume) {
   const End end = p.wait_end();
   EXPECT_EQ(end.status, 0);
   EXPECT_EQ(describe(p.settings()), describe(p.initial()));
+}
+
+// ---- Continue signals while the program restores the terminal ----
+
+// Sends `sig` to `pid` every few microseconds, until the terminal `fd` is
+// back in line mode or the flood is destroyed: as often as a program can
+// take it, but not so often that its handler leaves it no time for anything
+// else (a sanitizer's slower handlers, a loaded machine). Past the restore
+// the flood has nothing left to hit (and would only hold up a leak checker
+// that stops the program's threads at exit).
+class Flood {
+ public:
+  Flood(pid_t pid, int sig, int fd)
+      : thread_([this, pid, sig, fd] {
+          while (!stop_) {
+            kill(pid, sig);
+            struct termios t {};
+            if (tcgetattr(fd, &t) == 0 && !is_raw(t)) break;
+            const auto next = std::chrono::steady_clock::now() + 20us;
+            while (std::chrono::steady_clock::now() < next) {
+            }
+          }
+        }) {}
+  ~Flood() {
+    stop_ = true;
+    thread_.join();
+  }
+  Flood(const Flood&) = delete;
+  Flood& operator=(const Flood&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// SIGCONT puts raw mode back if it comes while the terminal is being
+// restored, unless the restore keeps the resume handler out. A flood of them
+// while each program takes its last key and ends, or is ended by a signal.
+// Before the restore held that handler out, about one run in twenty of each
+// ended with the terminal raw; test_platform_terminal shows the same race
+// in-process, thousands of times a second.
+TEST(ContinueFlood, AtTheEndTheTerminalStaysRestored) {
+  struct Case {
+    const char* program;
+    const char* typed;   // up to the last wait
+    const char* shown;   // once there
+    const char* finish;  // the last key or line, or
+    int signal;          // the signal that ends it instead
+  };
+  const Case cases[] = {
+      {"pisum", "0.5\n", "Suma 4.000000", "x", 0},
+      {"harmsum", "0.5\n", "Suma 1.833333", "x", 0},
+      {"notecombo", "1 1 1 5\r", "50 | 20 | 10 |", "x", 0},
+      {"startri", "1\r", "*", "\r", 0},
+      {"pisum", "0.5\n", "Suma 4.000000", "", SIGTERM},
+      {"startri", "", "trojkata:", "", SIGHUP},
+  };
+  constexpr int runs = 20;
+  for (const Case& c : cases) {
+    int raw_after = 0;
+    for (int run = 0; run < runs; ++run) {
+      SCOPED_TRACE(std::string(c.program) + ", run " + std::to_string(run));
+      PtyProgram p(c.program, {.leak_check = false});
+      ASSERT_TRUE(p.wait_output(":"));
+      const std::size_t mark = *c.typed ? p.output().size() : 0;
+      p.type(c.typed);
+      ASSERT_TRUE(p.wait_output(c.shown, mark));
+      ASSERT_TRUE(p.wait_raw());
+      p.wait_asleep();
+      {
+        Flood flood(p.pid(), SIGCONT, p.terminal());
+        if (c.signal)
+          p.send(c.signal);
+        else
+          p.type(c.finish);
+        EXPECT_TRUE(p.wait_ended_uncollected());
+      }
+      const End end = p.wait_end();
+      EXPECT_EQ(end.status, c.signal ? -1 : 0);
+      EXPECT_EQ(end.signal, c.signal);
+      if (describe(p.settings()) != describe(p.initial())) ++raw_after;
+    }
+    EXPECT_EQ(raw_after, 0) << c.program << ": " << raw_after << " of " << runs << " runs left the terminal raw";
+  }
 }
 
 }  // namespace
