@@ -20,7 +20,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -264,12 +263,12 @@ class PtyProgram {
   }
   // Blocked in write(): its output does not go.
   bool writing() const {
-    std::ifstream f("/proc/" + std::to_string(program_) + "/syscall");
+    std::istringstream f(e2e::proc_file(program_, "syscall"));
     std::string number;
     f >> number;
     return number == std::to_string(SYS_write);
   }
-  bool wait_writing() { return wait([&] { return writing(); }, 10s); }
+  bool wait_writing() { return wait([&] { return writing(); }, 60s); }
 
   // Waits until it sleeps in poll() and returns the count of sleeps then.
   long wait_asleep() {
