@@ -71,7 +71,20 @@ void Console::flush_stream() {
   stream_next_ = start;
 }
 
+void Console::hold_output(bool held) {
+  if (held == held_) return;
+  if (held && plain_screen_) flush_line();  // what was written before the error stays written
+  held_ = held;
+  if (held)
+    stream_gate_ = stream_buffer_.data();
+  else if (stream_only_)
+    stream_gate_ = stream_end();
+  else
+    arm_line();
+}
+
 void Console::write_slow(std::uint8_t byte) {
+  if (held_) return;
   if (log_ != nullptr) log_->push_back(static_cast<char>(byte));
   if (screen_ == nullptr) {
     if (stream_next_ == stream_end()) flush_stream();
@@ -118,6 +131,7 @@ void Console::exit(int status) {
 }
 
 void Console::act_on_break() {
+  hold_output(false);  // "^C" is written whatever error is pending
   platform::break_flag = 0;
   pc_.discard_typeahead();
   screen_write('^');

@@ -57,6 +57,10 @@ class Console {
     }
     write_slow(byte);
   }
+  // While a read's error is pending, every write is to do nothing. Held, the
+  // writes go the slow way, which drops them: the plain path keeps its one
+  // compare and one store, and no write needs to test the error itself.
+  void hold_output(bool held);
   // Acts on the break flag: "^C", CR LF, exit status 255.
   void check_break() {
     if (platform::break_flag != 0) [[unlikely]]
@@ -161,7 +165,7 @@ class Console {
   // test) sees every character written.
   void flush_line();
   void arm_line() {
-    if (plain_screen_) stream_gate_ = stream_buffer_.data() + (line_end_ - cursor_cell_);
+    if (plain_screen_ && !held_) stream_gate_ = stream_buffer_.data() + (line_end_ - cursor_cell_);
   }
   // Everything held back goes out: to the platform's stream, or the screen's cells.
   void flush_output();
@@ -183,6 +187,7 @@ class Console {
   std::uint8_t attr_;
   bool plain_screen_;  // a screen model and no byte log
   bool stream_only_;   // a byte stream and no byte log
+  bool held_ = false;  // see hold_output
   bool statements_paced_;  // statement ends, not line feeds, are counted for the view's refresh
   platform::Cell* line_start_ = nullptr;
   platform::Cell* cursor_cell_ = nullptr;

@@ -102,7 +102,7 @@ std::int32_t Io::read_number() {
   }
   std::int32_t value = 0;
   if (!convert_number(std::string_view(token, length), value)) {
-    io_error_ = malformed_number;
+    set_error(malformed_number);
     return 0;
   }
   return value;
@@ -111,7 +111,7 @@ std::int32_t Io::read_number() {
 std::int16_t Io::read_number16() {
   const std::int32_t value = read_number();
   if (value < INT16_MIN || value > INT16_MAX) {
-    io_error_ = malformed_number;
+    set_error(malformed_number);
     return 0;
   }
   return static_cast<std::int16_t>(value);
@@ -159,11 +159,13 @@ std::uint16_t Io::take_io_error() {
   console_.statement_end();
   const std::uint16_t code = io_error_;
   io_error_ = 0;
+  console_.hold_output(false);
   return code;
 }
 
 void Io::fail(const char* file, unsigned line) {
   const unsigned code = io_error_;
+  console_.hold_output(false);  // the message is the one write that goes out
   std::string message = "Runtime error ";
   message += static_cast<char>('0' + code / 100 % 10);
   message += static_cast<char>('0' + code / 10 % 10);

@@ -56,7 +56,7 @@ class Io {
   void end_input_line();
   void write_text(std::string_view text, std::int16_t width);
   void write_char(char c, std::int16_t width) {
-    if (io_error_ != 0) return;
+    // With an error pending the console holds every write (see set_error).
     if (width > 1) write_blanks(width - 1);
     console_.screen_write(static_cast<std::uint8_t>(c));
   }
@@ -88,6 +88,12 @@ class Io {
  private:
   // Makes the next byte of input available; false at end of input.
   bool have_input();
+  // A read failed: the code is pending, and the console holds every write
+  // until it is taken.
+  void set_error(std::uint16_t code) {
+    io_error_ = code;
+    console_.hold_output(true);
+  }
   void write_blanks(long count);
   // The location comes by value so the hot path builds nothing for it.
   [[noreturn]] void fail(const char* file, unsigned line);

@@ -9,6 +9,4 @@ namespace platform {
 
 inline volatile std::sig_atomic_t break_flag = 0;
 
-inline bool break_pending() { return break_flag != 0; }
-
 }  // namespace platform

@@ -1,7 +1,10 @@
 // Low-level terminal handling: raw mode, restoring the terminal on every way
 // out, and the signal handlers that must do so. Everything a handler touches is
-// plain static data written before the handler is installed (or a
-// sig_atomic_t), and handlers only call async-signal-safe functions.
+// plain static data guarded by a sig_atomic_t flag: the data is written while
+// its flag is off and published by setting the flag, with a signal fence
+// between so that the compiler cannot move the data's stores past it (the
+// handlers are installed first, so one may run at any point of that). Handlers
+// only call async-signal-safe functions.
 #include "platform/terminal.hpp"
 
 #include <fcntl.h>
@@ -10,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -75,17 +79,59 @@ void write_leave_without_waiting() {
   if (flags >= 0) fcntl(fd, F_SETFL, flags);
 }
 
+// False while another process group holds the terminal in the foreground:
+// a shell with job control took it back while we were stopped, and what is
+// on it and its settings now belong to whatever runs there (and touching it
+// from the background would stop us again, even on our way out). A terminal
+// without job control for us (not our controlling one) is ours.
+bool terminal_is_ours() {
+  int fd = raw_active ? raw_fd : leave_fd;
+  pid_t foreground = fd >= 0 ? tcgetpgrp(fd) : -1;
+  return foreground < 0 || foreground == getpgrp();
+}
+
 // The one way back to the terminal's own settings. Async-signal-safe, and
 // never waits for the terminal.
 void restore_now() {
+  if (!terminal_is_ours()) return;
   if (leave_active && leave_fd >= 0) write_leave_without_waiting();
   if (raw_active) tcsetattr(raw_fd, TCSANOW, &saved_settings);
 }
 
+// The signals whose handlers change the terminal's settings or ask for a
+// repaint: suspend, resume and resize.
+sigset_t settings_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigaddset(&set, SIGCONT);
+  sigaddset(&set, SIGWINCH);
+  return set;
+}
+
+// Keeps those handlers out while the settings and raw_active change together:
+// a SIGCONT between putting the saved settings back and marking raw mode off
+// would put raw mode back for good.
+class SettingsHandlersHeld {
+ public:
+  SettingsHandlersHeld() {
+    sigset_t set = settings_signals();
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SettingsHandlersHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  SettingsHandlersHeld(const SettingsHandlersHeld&) = delete;
+  SettingsHandlersHeld& operator=(const SettingsHandlersHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Every handler runs with those held too, so none of them can run in the
+// middle of another's restore.
 void set_handler(int sig, void (*handler)(int), int flags) {
   struct sigaction sa {};
   sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
+  sa.sa_mask = settings_signals();
   sa.sa_flags = flags;
   sigaction(sig, &sa, nullptr);
 }
@@ -123,7 +169,7 @@ void die_by(int sig) {
 // shell when the program dies or stops (raw mode keeps the terminal's queues
 // on these signals, see enter_raw), so they go with it.
 void drop_unread_keys() {
-  if (raw_active) tcflush(raw_fd, TCIFLUSH);
+  if (raw_active && terminal_is_ours()) tcflush(raw_fd, TCIFLUSH);
 }
 
 void on_fatal(int sig) {
@@ -220,7 +266,9 @@ bool enter_raw(int fd, Signals signals) {
   // read() returns as soon as one byte is there; timeouts come from poll().
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  SettingsHandlersHeld held;
   raw_settings = raw;
+  std::atomic_signal_fence(std::memory_order_release);  // raw_settings, saved_settings, raw_fd first
   raw_active = 1;  // before tcsetattr: a signal right after it must restore
   // TCSANOW, not TCSAFLUSH: keys typed ahead must still be read.
   if (tcsetattr(fd, TCSANOW, &raw) != 0) {
@@ -233,6 +281,7 @@ bool enter_raw(int fd, Signals signals) {
 void restore() {
   if (leave_active && leave_fd >= 0) write_all(leave_fd, leave_bytes, leave_length);
   leave_active = 0;
+  SettingsHandlersHeld held;
   if (raw_active) {
     // TCSADRAIN: what was written is shown before the terminal changes back.
     tcsetattr(raw_fd, TCSADRAIN, &saved_settings);
@@ -242,6 +291,7 @@ void restore() {
 
 void set_leave_sequence(int fd, std::string_view bytes) {
   leave_active = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // off before the bytes change
   leave_length = std::min(bytes.size(), sizeof leave_bytes - 1);
   std::memcpy(leave_bytes, bytes.data(), leave_length);
   leave_fd = fd;
@@ -249,6 +299,7 @@ void set_leave_sequence(int fd, std::string_view bytes) {
   if (leave_fd_nonblocking < 0 && ttyname_r(fd, path, sizeof path) == 0) {
     leave_fd_nonblocking = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   }
+  std::atomic_signal_fence(std::memory_order_release);  // the bytes first
   leave_active = 1;
 }
 

@@ -45,7 +45,10 @@ void set_leave_sequence(int fd, std::string_view bytes);
 // like SIGTERM (for programs that do not handle the interrupt key
 // themselves); otherwise see install_break_handler. A signal that is ignored
 // or already handled by something else (a sanitizer) is left alone.
-// Ignores SIGPIPE: a write error is an error code, never the end of the program.
+// Ignores SIGPIPE, so that a write to a pipe whose reader has gone fails with
+// EPIPE where it is made: the consoles then end the program by SIGPIPE
+// themselves, after the restore (restore_and_die), unless it was started
+// with SIGPIPE ignored.
 void install_exit_handlers(bool interrupt_ends);
 
 // Restores the terminal, then dies by `sig` with its default action, so the

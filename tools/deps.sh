@@ -7,7 +7,7 @@ set -euo pipefail
 # g++-12-multilib, not g++-multilib: that one conflicts with every cross compiler.
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
           libbenchmark-dev tmux procps
-          g++-aarch64-linux-gnu qemu-user g++-12-multilib dpkg-dev)
+          g++-aarch64-linux-gnu qemu-user g++-12-multilib dpkg-dev locales)
 
 missing=()
 for p in "${packages[@]}"; do

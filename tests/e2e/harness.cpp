@@ -95,6 +95,25 @@ std::vector<long> descendants(long root) {
   return found;
 }
 
+// A write into the program's input that cannot kill the test: a program that
+// ends without reading all of it leaves a pipe with no reader, and the write
+// then fails with EPIPE, its SIGPIPE held and taken back instead of delivered.
+ssize_t write_without_sigpipe(int fd, const char* data, std::size_t size) {
+  sigset_t pipe_signal, old;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &old);
+  const ssize_t n = write(fd, data, size);
+  const int saved = errno;
+  if (n < 0 && saved == EPIPE) {
+    const timespec now{};
+    sigtimedwait(&pipe_signal, nullptr, &now);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = saved;
+  return n;
+}
+
 }  // namespace
 
 std::string program(std::string_view name) {
@@ -169,7 +188,7 @@ Result run_piped(const std::string& path, std::string_view input,
         (k == 0 ? out_open : err_open) = false;
     }
     if (in[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      ssize_t n = write(in[1], input.data() + sent, input.size() - sent);
+      ssize_t n = write_without_sigpipe(in[1], input.data() + sent, input.size() - sent);
       if (n > 0) sent += static_cast<std::size_t>(n);
       if (n < 0 && errno != EAGAIN) sent = input.size();  // the program closed its input
       if (sent == input.size()) {

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -57,7 +58,13 @@ struct Setup {
   // under a parent in the same session, as a job-control shell runs it: then
   // the suspend key really stops it.
   bool job_control = false;
+  // LeakSanitizer stops the program's threads with ptrace at exit; continue
+  // signals still arriving then can hold it up for good.
+  bool leak_check = true;
 };
+
+// Set in the job-control "shell" below by its SIGUSR1.
+volatile std::sig_atomic_t shell_fg_requested = 0;
 
 // A built program on a fresh pseudo-terminal of 80x25, its controlling
 // terminal. A thread collects everything it writes, unless the test stops the
@@ -82,7 +89,17 @@ class PtyProgram {
     // async-signal-safe calls.
     const std::string path = e2e::program(name);
     const char* argv[] = {path.c_str(), nullptr};
-    const char* envp[] = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=screen", "PATH=/usr/bin:/bin", nullptr};
+    std::vector<std::string> environment = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TERM=screen", "PATH=/usr/bin:/bin"};
+    for (const char* variable : {"UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(variable)) environment.push_back(std::string(variable) + "=" + value);
+    }
+    const char* asan_options = std::getenv("ASAN_OPTIONS");
+    std::string asan = std::string("ASAN_OPTIONS=") + (asan_options ? asan_options : "");
+    if (!setup.leak_check) asan += std::string(asan_options && *asan_options ? ":" : "") + "detect_leaks=0";
+    environment.push_back(asan);
+    std::vector<const char*> envp;
+    for (const std::string& e : environment) envp.push_back(e.c_str());
+    envp.push_back(nullptr);
     int pid_pipe[2];
     if (pipe2(pid_pipe, O_CLOEXEC) != 0) {
       ADD_FAILURE() << "pipe";
@@ -101,15 +118,28 @@ class PtyProgram {
       pid_t program = setup.job_control ? fork() : 0;
       if (program > 0) {
         // The "shell": hands the terminal to the job, reports the job's
-        // process id, and ends as the job ends. Like a shell it ignores
-        // SIGTTOU, which it gets when the job has taken the terminal first.
+        // process id, takes the terminal back while the job is stopped and
+        // hands it over again on SIGUSR1 (its "fg"), and ends as the job
+        // ends. Like a shell it ignores SIGTTOU, which it gets when the job
+        // has taken the terminal first.
         signal(SIGTTOU, SIG_IGN);
+        signal(SIGUSR1, [](int) { shell_fg_requested = 1; });
         setpgid(program, program);
         tcsetpgrp(fd, program);
         ssize_t reported = ::write(pid_pipe[1], &program, sizeof program);
         static_cast<void>(reported);
         int status = 0;
-        while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+        const struct timespec tick = {0, 1000000};
+        while (true) {
+          pid_t r = waitpid(program, &status, WUNTRACED | WNOHANG);
+          if (r == program && !WIFSTOPPED(status)) break;
+          if (r == program) tcsetpgrp(fd, getpgrp());
+          if (shell_fg_requested) {
+            shell_fg_requested = 0;
+            tcsetpgrp(fd, program);
+            kill(-program, SIGCONT);
+          }
+          nanosleep(&tick, nullptr);
         }
         if (WIFSIGNALED(status)) kill(getpid(), WTERMSIG(status));
         _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
@@ -128,7 +158,7 @@ class PtyProgram {
       dup2(fd, 2);
       if (fd > 2) ::close(fd);
       if (setup.ignored) signal(setup.ignored, SIG_IGN);
-      execve(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(envp));
+      execve(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(envp.data()));
       _exit(127);
     }
     ::close(pid_pipe[1]);
@@ -154,6 +184,8 @@ class PtyProgram {
 
   PtyProgram(const PtyProgram&) = delete;
   PtyProgram& operator=(const PtyProgram&) = delete;
+
+  pid_t pid() const { return program_; }
 
   // The program's state letter from /proc ('S' asleep, 'T' stopped), 0 once gone.
   char state() const {
@@ -194,6 +226,20 @@ class PtyProgram {
   }
 
   void send(int sig) { kill(program_, sig); }
+  // Under job control: the shell's "fg", the job back in the foreground and
+  // continued.
+  void foreground() { kill(pid_, SIGUSR1); }
+  // Under job control: the terminal is the shell's.
+  bool shell_has_terminal() const {
+    std::istringstream f(e2e::proc_file(program_, "stat"));
+    std::string field;
+    std::getline(f, field, ')');
+    long tpgid = 0;
+    for (int i = 0; i < 5 && f >> field; ++i) {  // state, parent, group, session, terminal
+    }
+    return static_cast<bool>(f >> tpgid) && tpgid == pid_;
+  }
+  bool wait_shell_has_terminal() { return wait([&] { return shell_has_terminal(); }, 60s); }
 
   // How often the program has gone to sleep so far, and whether it sleeps now
   // with every byte typed read, i.e. waits for a key.
@@ -234,6 +280,17 @@ class PtyProgram {
     const long before = wait_asleep();
     type(bytes);
     return wait_asleep_after(before);
+  }
+
+  // Waits until the program has ended, without collecting it: its process id
+  // stays its own meanwhile.
+  bool wait_ended_uncollected(std::chrono::milliseconds timeout = 60s) {
+    return wait(
+        [&] {
+          siginfo_t info{};
+          return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
+        },
+        timeout);
   }
 
   End wait_end(std::chrono::milliseconds timeout = 60s) {
@@ -467,7 +524,8 @@ TEST(Suspend, UnderJobControlRestoresWhileStoppedAndRepaintsOnResume) {
   ASSERT_EQ(::write(p.terminal(), scribble.data(), scribble.size()), static_cast<ssize_t>(scribble.size()));
   ASSERT_TRUE(p.wait_output("scribble"));
   const std::size_t mark = p.output().size();
-  p.send(SIGCONT);
+  ASSERT_TRUE(p.wait_shell_has_terminal());
+  p.foreground();
   EXPECT_TRUE(p.wait_output("trojkata:", mark)) << "repainted" ;
   EXPECT_EQ(describe(p.settings()), raw);
   p.type("\r");
@@ -476,6 +534,113 @@ TEST(Suspend, UnderJobControlRestoresWhileStoppedAndRepaintsOnResume) {
   const End end = p.wait_end();
   EXPECT_EQ(end.status, 0);
   EXPECT_EQ(describe(p.settings()), describe(p.initial()));
+}
+
+// A stopped job killed from its shell (kill %1: SIGTERM, then SIGCONT) while
+// the shell holds the terminal: the program must not touch the terminal (it
+// would stop again for writing to it from the background, and could undo
+// the settings of whatever runs there now), and ends at once.
+TEST(Suspend, AStoppedJobEndsAtOnceWhenKilledFromItsShell) {
+  PtyProgram p("notecombo", {.job_control = true});
+  ASSERT_TRUE(p.wait_output("kwote:"));
+  ASSERT_TRUE(p.wait_raw());
+  p.type("\x1a");
+  ASSERT_TRUE(p.wait_stopped());
+  ASSERT_TRUE(p.wait_shell_has_terminal());
+  // The shell's own settings now, unlike the program's.
+  struct termios shell = p.initial();
+  shell.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  ASSERT_EQ(tcsetattr(p.terminal(), TCSANOW, &shell), 0);
+  p.send(SIGTERM);
+  p.send(SIGCONT);
+  const End end = p.wait_end(10s);
+  EXPECT_TRUE(end.ended) << "still there, " << (p.stopped() ? "stopped" : "running");
+  EXPECT_EQ(end.signal, SIGTERM);
+  EXPECT_EQ(describe(p.settings()), describe(shell));
+}
+
+// ---- Continue signals while the program restores the terminal ----
+
+// Sends `sig` to `pid` every few microseconds, until the terminal `fd` is
+// back in line mode or the flood is destroyed: as often as a program can
+// take it, but not so often that its handler leaves it no time for anything
+// else (a sanitizer's slower handlers, a loaded machine). Past the restore
+// the flood has nothing left to hit (and would only hold up a leak checker
+// that stops the program's threads at exit).
+class Flood {
+ public:
+  Flood(pid_t pid, int sig, int fd)
+      : thread_([this, pid, sig, fd] {
+          while (!stop_) {
+            kill(pid, sig);
+            struct termios t {};
+            if (tcgetattr(fd, &t) == 0 && !is_raw(t)) break;
+            const auto next = std::chrono::steady_clock::now() + 20us;
+            while (std::chrono::steady_clock::now() < next) {
+            }
+          }
+        }) {}
+  ~Flood() {
+    stop_ = true;
+    thread_.join();
+  }
+  Flood(const Flood&) = delete;
+  Flood& operator=(const Flood&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// SIGCONT puts raw mode back if it comes while the terminal is being
+// restored, unless the restore keeps the resume handler out. A flood of them
+// while each program takes its last key and ends, or is ended by a signal.
+// Before the restore held that handler out, about one run in twenty of each
+// ended with the terminal raw; test_platform_terminal shows the same race
+// in-process, thousands of times a second.
+TEST(ContinueFlood, AtTheEndTheTerminalStaysRestored) {
+  struct Case {
+    const char* program;
+    const char* typed;   // up to the last wait
+    const char* shown;   // once there
+    const char* finish;  // the last key or line, or
+    int signal;          // the signal that ends it instead
+  };
+  const Case cases[] = {
+      {"pisum", "0.5\n", "Suma 4.000000", "x", 0},
+      {"harmsum", "0.5\n", "Suma 1.833333", "x", 0},
+      {"notecombo", "1 1 1 5\r", "50 | 20 | 10 |", "x", 0},
+      {"startri", "1\r", "*", "\r", 0},
+      {"pisum", "0.5\n", "Suma 4.000000", "", SIGTERM},
+      {"startri", "", "trojkata:", "", SIGHUP},
+  };
+  constexpr int runs = 20;
+  for (const Case& c : cases) {
+    int raw_after = 0;
+    for (int run = 0; run < runs; ++run) {
+      SCOPED_TRACE(std::string(c.program) + ", run " + std::to_string(run));
+      PtyProgram p(c.program, {.leak_check = false});
+      ASSERT_TRUE(p.wait_output(":"));
+      const std::size_t mark = *c.typed ? p.output().size() : 0;
+      p.type(c.typed);
+      ASSERT_TRUE(p.wait_output(c.shown, mark));
+      ASSERT_TRUE(p.wait_raw());
+      p.wait_asleep();
+      {
+        Flood flood(p.pid(), SIGCONT, p.terminal());
+        if (c.signal)
+          p.send(c.signal);
+        else
+          p.type(c.finish);
+        EXPECT_TRUE(p.wait_ended_uncollected());
+      }
+      const End end = p.wait_end();
+      EXPECT_EQ(end.status, c.signal ? -1 : 0);
+      EXPECT_EQ(end.signal, c.signal);
+      if (describe(p.settings()) != describe(p.initial())) ++raw_after;
+    }
+    EXPECT_EQ(raw_after, 0) << c.program << ": " << raw_after << " of " << runs << " runs left the terminal raw";
+  }
 }
 
 }  // namespace

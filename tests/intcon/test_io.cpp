@@ -215,6 +215,57 @@ TEST(PendingError, BlocksEveryLaterOperation) {
   EXPECT_EQ(pc.key_reads, reads);
 }
 
+// The same on a screen no byte log watches and on a plain byte stream, where
+// the writes take the console's fast path: nothing is written while the code
+// is pending, what came before stays, and writing resumes once it is taken.
+TEST(PendingError, HoldsWritesOnEveryKindOfConsole) {
+  struct Case {
+    const char* what;
+    Output output;
+    bool logged;
+  };
+  for (const Case& c : {Case{"logged screen", Output::screen, true}, Case{"plain screen", Output::screen, false},
+                        Case{"plain stream", Output::stream, false}}) {
+    SCOPED_TRACE(c.what);
+    ScriptedPcConsole pc(c.output);
+    if (!c.logged) pc.byte_log = nullptr;
+    pc.type("x 5\r");
+    {
+      intcon::Io io(pc);
+      io.write_char('a', 0);
+      EXPECT_EQ(io.read_number(), 0);
+      io.write_char('b', 0);
+      io.write_char('c', 5);
+      io.write_text("text", 0);
+      io.end_output_line();
+      EXPECT_EQ(io.take_io_error(), 106);
+      io.write_char('d', 0);
+      io.write_char('e', 2);
+    }
+    if (c.output == Output::stream) {
+      EXPECT_EQ(pc.stream, "ax 5\r\nd e");
+    } else {
+      EXPECT_EQ(pc.model.text(0), "ax 5");
+      EXPECT_EQ(pc.model.text(1), "d e");
+    }
+  }
+}
+
+// The break key's "^C" is written whatever error is pending.
+TEST(PendingError, BreakStillWritesItsMark) {
+  for (bool logged : {true, false}) {
+    SCOPED_TRACE(logged);
+    ScriptedPcConsole pc(Output::stream);
+    if (!logged) pc.byte_log = nullptr;
+    pc.type("x\r");
+    intcon::Io io(pc);
+    EXPECT_EQ(io.read_number(), 0);
+    platform::break_flag = 1;
+    EXPECT_EQ(exit_status([&] { io.check_io(); }), 255);
+    EXPECT_EQ(pc.stream, "x\r\n^C\r\n");
+  }
+}
+
 // ---- Ending the input line ----
 
 TEST(EndInputLine, AfterNumbersDropsTheRestWithoutWaiting) {
