@@ -4,7 +4,6 @@
 // anything else, a byte stream written as it is handed over. Keyboard: on a terminal, raw
 // mode with the interrupt key as the break key and decoded keys; on anything
 // else, each byte a key. Every way out restores the terminal.
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -12,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -25,6 +23,7 @@
 #include "platform/key_decoder.hpp"
 #include "platform/key_reader.hpp"
 #include "platform/posix.hpp"
+#include "platform/standard_streams.hpp"
 #include "platform/terminal.hpp"
 #include "platform/terminal_type.hpp"
 #include "platform/terminal_view.hpp"
@@ -44,12 +43,6 @@ TerminalSize terminal_size(int fd) {
   if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
     return {ws.ws_col, ws.ws_row};
   return TerminalSize{};  // its defaults: the size taken when the terminal cannot tell
-}
-
-// A descriptor for writing on the terminal of standard input, or -1.
-int open_input_terminal() {
-  const char* name = ttyname(0);
-  return name ? ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
 }
 
 // Piped text in a UTF-8 locale: characters become their code page bytes;
@@ -89,11 +82,7 @@ void finish_at_exit();
 class PosixPcConsole final : public PcConsole {
  public:
   explicit PosixPcConsole(std::string_view program) : program_(program) {
-    // Started with standard output closed: what the program writes is lost,
-    // and the end says so.
-    if (fcntl(1, F_GETFD) == -1 && errno == EBADF) output_error_ = EBADF;
-    sigpipe_ignored_at_start_ = sigpipe_ignored();
-    terminal::open_standard_descriptors();
+    output_.open();
     input_terminal_ = isatty(0) == 1;
     // A terminal that cannot move its cursor takes the byte stream, as a pipe does.
     const bool can_paint = term_can_paint(std::getenv("TERM"));
@@ -187,10 +176,10 @@ class PosixPcConsole final : public PcConsole {
   [[noreturn]] void exit(int status) override {
     ending_ = true;
     finish();
-    if (output_error_ != 0) {
+    if (output_.error != 0) {
       // Checked once more at the end, as every tool does: output that was
       // lost is never a success.
-      report(program_ + ": write error: " + std::strerror(output_error_));
+      report(program_ + ": write error: " + std::strerror(output_.error));
       if (status == 0) status = 1;
     }
     std::exit(status);
@@ -220,15 +209,10 @@ class PosixPcConsole final : public PcConsole {
 
  private:
   void write_out(const char* bytes, std::size_t count) {
-    if (count == 0 || output_error_ != 0) return;
-    if (terminal::write_all(1, bytes, count)) return;
-    // The reader of a pipe has gone: nobody will ever see the rest, so end as
-    // a member of a pipeline does, instead of drawing into nothing.
-    if (errno == EPIPE && !sigpipe_ignored_at_start_) terminal::restore_and_die(SIGPIPE);
-    output_error_ = errno;  // later output is dropped, the end reports it
-    // Started with SIGPIPE ignored, the program ends here with the write
-    // error instead of by the signal.
-    if (output_error_ == EPIPE && !ending_) exit(1);
+    if (count == 0 || output_.write(bytes, count)) return;
+    // Started with SIGPIPE ignored, a reader gone ends the program here, with
+    // the write error, instead of by the signal.
+    if (output_.error == EPIPE && !ending_) exit(1);
   }
 
   // A frame of the view: standard output's when that is the terminal, else
@@ -365,8 +349,7 @@ class PosixPcConsole final : public PcConsole {
   bool output_terminal_ = false;
   bool ended_ = false;
   bool finished_ = false;
-  int output_error_ = 0;  // of the first write to standard output that failed
-  bool sigpipe_ignored_at_start_ = false;
+  StandardOutput output_;
   bool ending_ = false;
   int screen_fd_ = -1;    // where the view is shown: standard output or the keyboard's terminal
   bool utf8_stream_ = false;
