@@ -31,8 +31,6 @@ bool names_utf8(const std::string& codeset) {
 
 bool locale_is_utf8() { return names_utf8(locale_codeset()); }
 
-namespace {
-
 void append_utf8(char32_t c, std::string& out) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -50,6 +48,8 @@ void append_utf8(char32_t c, std::string& out) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
+
+namespace {
 
 bool printable_ascii(char32_t c) { return c >= 0x20 && c <= 0x7E; }
 

@@ -236,18 +236,10 @@ class PosixPcConsole final : public PcConsole {
     encoded_.clear();
     for (const char* p = bytes; p != end; ++p) {
       const auto b = static_cast<std::uint8_t>(*p);
-      if (b < 0x80) {
+      if (b < 0x80)
         encoded_ += *p;
-      } else {
-        const char32_t c = cp852::to_unicode(b);  // all of them in the BMP
-        if (c < 0x800) {
-          encoded_ += static_cast<char>(0xC0 | (c >> 6));
-        } else {
-          encoded_ += static_cast<char>(0xE0 | (c >> 12));
-          encoded_ += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        }
-        encoded_ += static_cast<char>(0x80 | (c & 0x3F));
-      }
+      else
+        append_utf8(cp852::to_unicode(b), encoded_);
     }
     write_out(encoded_.data(), encoded_.size());
   }
