@@ -30,7 +30,8 @@ class StdConsole {
   virtual std::size_t read_input(char* buffer, std::size_t size) = 0;
 
   // Writes text to standard output: at once on a terminal, buffered otherwise.
-  // Write errors are ignored.
+  // After a write fails the rest of the output is dropped and exit() reports
+  // the error; a reader gone ends the program (see StandardOutput).
   virtual void write_output(std::string_view text) = 0;
 
   // Blanks the whole text screen (every row the terminal has) and puts the
