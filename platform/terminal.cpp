@@ -79,9 +79,21 @@ void write_leave_without_waiting() {
   if (flags >= 0) fcntl(fd, F_SETFL, flags);
 }
 
+// False while another process group holds the terminal in the foreground:
+// a shell with job control took it back while we were stopped, and what is
+// on it and its settings now belong to whatever runs there (and touching it
+// from the background would stop us again, even on our way out). A terminal
+// without job control for us (not our controlling one) is ours.
+bool terminal_is_ours() {
+  int fd = raw_active ? raw_fd : leave_fd;
+  pid_t foreground = fd >= 0 ? tcgetpgrp(fd) : -1;
+  return foreground < 0 || foreground == getpgrp();
+}
+
 // The one way back to the terminal's own settings. Async-signal-safe, and
 // never waits for the terminal.
 void restore_now() {
+  if (!terminal_is_ours()) return;
   if (leave_active && leave_fd >= 0) write_leave_without_waiting();
   if (raw_active) tcsetattr(raw_fd, TCSANOW, &saved_settings);
 }
@@ -157,7 +169,7 @@ void die_by(int sig) {
 // shell when the program dies or stops (raw mode keeps the terminal's queues
 // on these signals, see enter_raw), so they go with it.
 void drop_unread_keys() {
-  if (raw_active) tcflush(raw_fd, TCIFLUSH);
+  if (raw_active && terminal_is_ours()) tcflush(raw_fd, TCIFLUSH);
 }
 
 void on_fatal(int sig) {

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -61,6 +62,9 @@ struct Setup {
   // signals still arriving then can hold it up for good.
   bool leak_check = true;
 };
+
+// Set in the job-control "shell" below by its SIGUSR1.
+volatile std::sig_atomic_t shell_fg_requested = 0;
 
 // A built program on a fresh pseudo-terminal of 80x25, its controlling
 // terminal. A thread collects everything it writes, unless the test stops the
@@ -114,15 +118,28 @@ class PtyProgram {
       pid_t program = setup.job_control ? fork() : 0;
       if (program > 0) {
         // The "shell": hands the terminal to the job, reports the job's
-        // process id, and ends as the job ends. Like a shell it ignores
-        // SIGTTOU, which it gets when the job has taken the terminal first.
+        // process id, takes the terminal back while the job is stopped and
+        // hands it over again on SIGUSR1 (its "fg"), and ends as the job
+        // ends. Like a shell it ignores SIGTTOU, which it gets when the job
+        // has taken the terminal first.
         signal(SIGTTOU, SIG_IGN);
+        signal(SIGUSR1, [](int) { shell_fg_requested = 1; });
         setpgid(program, program);
         tcsetpgrp(fd, program);
         ssize_t reported = ::write(pid_pipe[1], &program, sizeof program);
         static_cast<void>(reported);
         int status = 0;
-        while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+        const struct timespec tick = {0, 1000000};
+        while (true) {
+          pid_t r = waitpid(program, &status, WUNTRACED | WNOHANG);
+          if (r == program && !WIFSTOPPED(status)) break;
+          if (r == program) tcsetpgrp(fd, getpgrp());
+          if (shell_fg_requested) {
+            shell_fg_requested = 0;
+            tcsetpgrp(fd, program);
+            kill(-program, SIGCONT);
+          }
+          nanosleep(&tick, nullptr);
         }
         if (WIFSIGNALED(status)) kill(getpid(), WTERMSIG(status));
         _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
@@ -209,6 +226,20 @@ class PtyProgram {
   }
 
   void send(int sig) { kill(program_, sig); }
+  // Under job control: the shell's "fg", the job back in the foreground and
+  // continued.
+  void foreground() { kill(pid_, SIGUSR1); }
+  // Under job control: the terminal is the shell's.
+  bool shell_has_terminal() const {
+    std::istringstream f(e2e::proc_file(program_, "stat"));
+    std::string field;
+    std::getline(f, field, ')');
+    long tpgid = 0;
+    for (int i = 0; i < 5 && f >> field; ++i) {  // state, parent, group, session, terminal
+    }
+    return static_cast<bool>(f >> tpgid) && tpgid == pid_;
+  }
+  bool wait_shell_has_terminal() { return wait([&] { return shell_has_terminal(); }, 60s); }
 
   // How often the program has gone to sleep so far, and whether it sleeps now
   // with every byte typed read, i.e. waits for a key.
@@ -493,7 +524,8 @@ TEST(Suspend, UnderJobControlRestoresWhileStoppedAndRepaintsOnResume) {
   ASSERT_EQ(::write(p.terminal(), scribble.data(), scribble.size()), static_cast<ssize_t>(scribble.size()));
   ASSERT_TRUE(p.wait_output("scribble"));
   const std::size_t mark = p.output().size();
-  p.send(SIGCONT);
+  ASSERT_TRUE(p.wait_shell_has_terminal());
+  p.foreground();
   EXPECT_TRUE(p.wait_output("trojkata:", mark)) << "repainted" ;
   EXPECT_EQ(describe(p.settings()), raw);
   p.type("\r");
@@ -502,6 +534,29 @@ TEST(Suspend, UnderJobControlRestoresWhileStoppedAndRepaintsOnResume) {
   const End end = p.wait_end();
   EXPECT_EQ(end.status, 0);
   EXPECT_EQ(describe(p.settings()), describe(p.initial()));
+}
+
+// A stopped job killed from its shell (kill %1: SIGTERM, then SIGCONT) while
+// the shell holds the terminal: the program must not touch the terminal (it
+// would stop again for writing to it from the background, and could undo
+// the settings of whatever runs there now), and ends at once.
+TEST(Suspend, AStoppedJobEndsAtOnceWhenKilledFromItsShell) {
+  PtyProgram p("notecombo", {.job_control = true});
+  ASSERT_TRUE(p.wait_output("kwote:"));
+  ASSERT_TRUE(p.wait_raw());
+  p.type("\x1a");
+  ASSERT_TRUE(p.wait_stopped());
+  ASSERT_TRUE(p.wait_shell_has_terminal());
+  // The shell's own settings now, unlike the program's.
+  struct termios shell = p.initial();
+  shell.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  ASSERT_EQ(tcsetattr(p.terminal(), TCSANOW, &shell), 0);
+  p.send(SIGTERM);
+  p.send(SIGCONT);
+  const End end = p.wait_end(10s);
+  EXPECT_TRUE(end.ended) << "still there, " << (p.stopped() ? "stopped" : "running");
+  EXPECT_EQ(end.signal, SIGTERM);
+  EXPECT_EQ(describe(p.settings()), describe(shell));
 }
 
 // ---- Continue signals while the program restores the terminal ----
