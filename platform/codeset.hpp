@@ -25,9 +25,6 @@ bool locale_is_utf8();
 // True when `codeset` names UTF-8 ("UTF-8", "utf8", any case).
 bool names_utf8(const std::string& codeset);
 
-// Appends character c (a Unicode code point) to `out` in UTF-8.
-void append_utf8(char32_t c, std::string& out);
-
 // How a terminal in a given codeset shows the screen's code page 852 bytes,
 // and how the bytes it sends for typed characters reach the key decoder,
 // which reads UTF-8. What the codeset lacks shows as '?'; no byte it is given

@@ -27,6 +27,7 @@
 #include "platform/terminal.hpp"
 #include "platform/terminal_type.hpp"
 #include "platform/terminal_view.hpp"
+#include "platform/utf8.hpp"
 
 namespace platform {
 
@@ -52,27 +53,13 @@ class PipedUtf8 {
  public:
   // The byte for the next key, or -1 when none is complete.
   int feed(std::uint8_t byte) {
-    if (left_ > 0) {
-      if ((byte & 0xC0) == 0x80) {
-        code_ = code_ << 6 | (byte & 0x3Fu);
-        if (--left_ > 0) return -1;
-        const bool valid = code_ >= lowest_ && code_ <= 0x10FFFF && !(code_ >= 0xD800 && code_ <= 0xDFFF);
-        return valid ? cp852::from_unicode(code_) : -1;
-      }
-      left_ = 0;  // cut short: the partial character is dropped, this byte starts afresh
-    }
-    if (byte < 0x80) return byte;
-    if (byte < 0xC2 || byte > 0xF4) return -1;
-    left_ = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
-    code_ = byte & (byte < 0xE0 ? 0x1Fu : byte < 0xF0 ? 0x0Fu : 0x07u);
-    lowest_ = byte < 0xE0 ? 0x80 : byte < 0xF0 ? 0x800 : 0x10000;
-    return -1;
+    const int c = decoder_.pending() && Utf8Decoder::continues(byte) ? decoder_.next(byte) : decoder_.start(byte);
+    if (c < 0) return -1;
+    return c < 0x80 ? c : cp852::from_unicode(static_cast<char32_t>(c));
   }
 
  private:
-  char32_t code_ = 0;
-  char32_t lowest_ = 0;
-  int left_ = 0;
+  Utf8Decoder decoder_;
 };
 
 class PosixPcConsole;
