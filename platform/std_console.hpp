@@ -48,7 +48,9 @@ class StdConsole {
   // Writes one line to standard error.
   virtual void report_error(std::string_view line) = 0;
 
-  // Writes out what standard output still holds and ends the program.
+  // Writes out what standard output still holds and ends the program; when
+  // output could not be written, it says so on standard error and a status
+  // of 0 becomes 1.
   [[noreturn]] virtual void exit(int status) = 0;
 };
 
