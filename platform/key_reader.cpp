@@ -2,6 +2,7 @@
 #include "platform/key_reader.hpp"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,13 @@ namespace platform {
 
 namespace {
 bool complete(const KeyDecoder::Step& step) { return step.count > 0 || step.ignored; }
+
+// Whether a read of `fd` would find a byte (yes, too, when the terminal cannot
+// tell).
+bool bytes_waiting(int fd) {
+  int n = 0;
+  return ::ioctl(fd, FIONREAD, &n) != 0 || n > 0;
+}
 }  // namespace
 
 KeyWait read_key_press(int fd, int wake_fd, KeyDecoder& decoder, KeyDecoder::Step& step,
@@ -32,6 +40,10 @@ KeyWait read_key_press(int fd, int wake_fd, KeyDecoder& decoder, KeyDecoder::Ste
     }
     if (p[0].revents & POLLNVAL) return KeyWait::ended;
     if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    // A stop signal between the poll and the read throws the keys it saw
+    // away (they go with the stop); the read would then block until the next
+    // key, past the repaint that the resume asks for. Wait again instead.
+    if (p[0].revents == POLLIN && !bytes_waiting(fd)) continue;
     // One byte: whatever follows this key press is not ours to take yet.
     unsigned char byte;
     const ssize_t n = ::read(fd, &byte, 1);
