@@ -37,7 +37,7 @@ class NullConsole final : public platform::PcConsole {
   void present() override {}
   platform::KeyRead read_key(platform::Key&) override { return platform::KeyRead::ended; }
   void discard_typeahead() override {}
-  std::uint8_t start_attribute() override { return 0x07; }
+  std::uint8_t start_attribute() override { return platform::default_attr; }
   [[noreturn]] void exit(int) override { std::abort(); }
 
  protected:

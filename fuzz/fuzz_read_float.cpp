@@ -73,14 +73,16 @@ void check_reads(const std::string& raw, bool terminal, std::size_t chunk, bool 
 void check_dialogue(const std::string& raw, bool terminal, std::size_t chunk) {
   const std::string text = reference_decimal::input_model(raw);
   bool want_accepted = false;
-  float want_eps = series::no_accuracy;
+  float want_eps = 2.0f;
   int want_prompts = 0;
   for (std::size_t at = 0;;) {
     ++want_prompts;
     const reference_decimal::Read r = reference_decimal::read_number(text, at);
     if (r.result == -1) break;
     at = after_line(text, r.next);
-    const float eps = r.result == 1 ? r.value : series::no_accuracy;
+    // The reference's own value for no number, not the program's: above 1,
+    // so never accepted.
+    const float eps = r.result == 1 ? r.value : 2.0f;
     if (eps <= 1.0f && eps >= 0.0f) {
       want_accepted = true;
       want_eps = eps;

@@ -7,6 +7,7 @@
 #include <locale.h>
 
 #include "platform/cp852.hpp"
+#include "platform/utf8.hpp"
 
 namespace platform {
 
@@ -32,24 +33,6 @@ bool names_utf8(const std::string& codeset) {
 bool locale_is_utf8() { return names_utf8(locale_codeset()); }
 
 namespace {
-
-void append_utf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 bool printable_ascii(char32_t c) { return c >= 0x20 && c <= 0x7E; }
 

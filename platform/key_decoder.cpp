@@ -240,21 +240,8 @@ void KeyDecoder::ground(std::uint8_t byte, Step& out) {
     add(out, extended_key(0x03));  // Ctrl-@ (Ctrl-2) on the PC
   } else if (byte < 0x80) {
     add(out, char_key(byte));
-  } else if (byte >= 0xC2 && byte <= 0xF4) {
+  } else if (utf8_.start(byte) == Utf8Decoder::incomplete) {
     state_ = State::utf8;
-    if (byte < 0xE0) {
-      continuation_left_ = 1;
-      code_point_ = byte & 0x1Fu;
-      lowest_ = 0x80;
-    } else if (byte < 0xF0) {
-      continuation_left_ = 2;
-      code_point_ = byte & 0x0Fu;
-      lowest_ = 0x800;
-    } else {
-      continuation_left_ = 3;
-      code_point_ = byte & 0x07u;
-      lowest_ = 0x10000;
-    }
   } else {
     // No UTF-8 character starts with this byte (a terminal in a single-byte
     // character set sends its letters so): a key press that yields no key.
@@ -490,20 +477,18 @@ bool KeyDecoder::string_esc(std::uint8_t byte, Step& out) {
 }
 
 bool KeyDecoder::utf8(std::uint8_t byte, Step& out) {
-  if ((byte & 0xC0) != 0x80) {
+  if (!Utf8Decoder::continues(byte)) {
     out.ignored = true;  // cut short: the partial character is dropped
     return false;
   }
-  code_point_ = code_point_ << 6 | (byte & 0x3Fu);
-  if (--continuation_left_ > 0) return true;
+  const int c = utf8_.next(byte);
+  if (c == Utf8Decoder::incomplete) return true;
   state_ = State::ground;
-  bool valid = code_point_ >= lowest_ && code_point_ <= 0x10FFFF &&
-               !(code_point_ >= 0xD800 && code_point_ <= 0xDFFF);
-  if (!valid) {
+  if (c == Utf8Decoder::invalid) {
     out.ignored = true;  // an overlong form, a surrogate or beyond Unicode
     return true;
   }
-  int b = cp852::from_unicode(code_point_);
+  int b = cp852::from_unicode(static_cast<char32_t>(c));
   if (b >= 0)
     add(out, char_key(static_cast<std::uint8_t>(b)));
   else

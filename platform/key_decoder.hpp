@@ -27,6 +27,7 @@
 #include <cstdint>
 
 #include "platform/key.hpp"
+#include "platform/utf8.hpp"
 
 namespace platform {
 
@@ -88,10 +89,7 @@ class KeyDecoder {
   int mouse_left_ = 0;           // bytes of an old mouse report still to come
   std::uint8_t introducer_ = 0;  // the byte after Esc that opened a control string
   int string_length_ = 0;
-  // UTF-8 character in progress.
-  char32_t code_point_ = 0;
-  char32_t lowest_ = 0;    // the smallest code point this length may encode (no overlong forms)
-  int continuation_left_ = 0;
+  Utf8Decoder utf8_;  // the UTF-8 character in progress
 };
 
 }  // namespace platform

@@ -51,8 +51,10 @@ class PcConsole {
   // Brings the view fully up to date now.
   virtual void present() = 0;
 
-  // When set (the scripted console sets it), the screen writer appends every
-  // byte that reaches the screen here, so tests can read a transcript.
+  // When set, the screen writer appends every byte that reaches the screen
+  // here: the scripted console sets it so tests can read a transcript, the
+  // POSIX console to send the byte stream to a redirected standard output
+  // while it shows the screen on the keyboard's terminal.
   std::string* byte_log = nullptr;
 
   // ---- Keyboard ----
@@ -72,7 +74,8 @@ class PcConsole {
   // ---- End ----
 
   // Puts all output on the screen (or stream), restores the terminal and ends
-  // the program with `status`.
+  // the program with `status`; when output could not be written, it says so
+  // on standard error and a status of 0 becomes 1.
   [[noreturn]] virtual void exit(int status) = 0;
 
  protected:

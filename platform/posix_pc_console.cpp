@@ -4,7 +4,6 @@
 // anything else, a byte stream written as it is handed over. Keyboard: on a terminal, raw
 // mode with the interrupt key as the break key and decoded keys; on anything
 // else, each byte a key. Every way out restores the terminal.
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -12,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -25,9 +23,11 @@
 #include "platform/key_decoder.hpp"
 #include "platform/key_reader.hpp"
 #include "platform/posix.hpp"
+#include "platform/standard_streams.hpp"
 #include "platform/terminal.hpp"
 #include "platform/terminal_type.hpp"
 #include "platform/terminal_view.hpp"
+#include "platform/utf8.hpp"
 
 namespace platform {
 
@@ -46,12 +46,6 @@ TerminalSize terminal_size(int fd) {
   return TerminalSize{};  // its defaults: the size taken when the terminal cannot tell
 }
 
-// A descriptor for writing on the terminal of standard input, or -1.
-int open_input_terminal() {
-  const char* name = ttyname(0);
-  return name ? ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
-}
-
 // Piped text in a UTF-8 locale: characters become their code page bytes;
 // bytes below 128 stay as they are; a character the code page lacks, and
 // bytes that are no UTF-8, are dropped, as the terminal's keys are.
@@ -59,27 +53,13 @@ class PipedUtf8 {
  public:
   // The byte for the next key, or -1 when none is complete.
   int feed(std::uint8_t byte) {
-    if (left_ > 0) {
-      if ((byte & 0xC0) == 0x80) {
-        code_ = code_ << 6 | (byte & 0x3Fu);
-        if (--left_ > 0) return -1;
-        const bool valid = code_ >= lowest_ && code_ <= 0x10FFFF && !(code_ >= 0xD800 && code_ <= 0xDFFF);
-        return valid ? cp852::from_unicode(code_) : -1;
-      }
-      left_ = 0;  // cut short: the partial character is dropped, this byte starts afresh
-    }
-    if (byte < 0x80) return byte;
-    if (byte < 0xC2 || byte > 0xF4) return -1;
-    left_ = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
-    code_ = byte & (byte < 0xE0 ? 0x1Fu : byte < 0xF0 ? 0x0Fu : 0x07u);
-    lowest_ = byte < 0xE0 ? 0x80 : byte < 0xF0 ? 0x800 : 0x10000;
-    return -1;
+    const int c = decoder_.pending() && Utf8Decoder::continues(byte) ? decoder_.next(byte) : decoder_.start(byte);
+    if (c < 0) return -1;
+    return c < 0x80 ? c : cp852::from_unicode(static_cast<char32_t>(c));
   }
 
  private:
-  char32_t code_ = 0;
-  char32_t lowest_ = 0;
-  int left_ = 0;
+  Utf8Decoder decoder_;
 };
 
 class PosixPcConsole;
@@ -89,11 +69,7 @@ void finish_at_exit();
 class PosixPcConsole final : public PcConsole {
  public:
   explicit PosixPcConsole(std::string_view program) : program_(program) {
-    // Started with standard output closed: what the program writes is lost,
-    // and the end says so.
-    if (fcntl(1, F_GETFD) == -1 && errno == EBADF) output_error_ = EBADF;
-    sigpipe_ignored_at_start_ = sigpipe_ignored();
-    terminal::open_standard_descriptors();
+    output_.open();
     input_terminal_ = isatty(0) == 1;
     // A terminal that cannot move its cursor takes the byte stream, as a pipe does.
     const bool can_paint = term_can_paint(std::getenv("TERM"));
@@ -187,10 +163,10 @@ class PosixPcConsole final : public PcConsole {
   [[noreturn]] void exit(int status) override {
     ending_ = true;
     finish();
-    if (output_error_ != 0) {
+    if (output_.error != 0) {
       // Checked once more at the end, as every tool does: output that was
       // lost is never a success.
-      report(program_ + ": write error: " + std::strerror(output_error_));
+      report(program_ + ": write error: " + std::strerror(output_.error));
       if (status == 0) status = 1;
     }
     std::exit(status);
@@ -220,15 +196,10 @@ class PosixPcConsole final : public PcConsole {
 
  private:
   void write_out(const char* bytes, std::size_t count) {
-    if (count == 0 || output_error_ != 0) return;
-    if (terminal::write_all(1, bytes, count)) return;
-    // The reader of a pipe has gone: nobody will ever see the rest, so end as
-    // a member of a pipeline does, instead of drawing into nothing.
-    if (errno == EPIPE && !sigpipe_ignored_at_start_) terminal::restore_and_die(SIGPIPE);
-    output_error_ = errno;  // later output is dropped, the end reports it
-    // Started with SIGPIPE ignored, the program ends here with the write
-    // error instead of by the signal.
-    if (output_error_ == EPIPE && !ending_) exit(1);
+    if (count == 0 || output_.write(bytes, count)) return;
+    // Started with SIGPIPE ignored, a reader gone ends the program here, with
+    // the write error, instead of by the signal.
+    if (output_.error == EPIPE && !ending_) exit(1);
   }
 
   // A frame of the view: standard output's when that is the terminal, else
@@ -252,18 +223,10 @@ class PosixPcConsole final : public PcConsole {
     encoded_.clear();
     for (const char* p = bytes; p != end; ++p) {
       const auto b = static_cast<std::uint8_t>(*p);
-      if (b < 0x80) {
+      if (b < 0x80)
         encoded_ += *p;
-      } else {
-        const char32_t c = cp852::to_unicode(b);  // all of them in the BMP
-        if (c < 0x800) {
-          encoded_ += static_cast<char>(0xC0 | (c >> 6));
-        } else {
-          encoded_ += static_cast<char>(0xE0 | (c >> 12));
-          encoded_ += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        }
-        encoded_ += static_cast<char>(0x80 | (c & 0x3F));
-      }
+      else
+        append_utf8(cp852::to_unicode(b), encoded_);
     }
     write_out(encoded_.data(), encoded_.size());
   }
@@ -365,8 +328,7 @@ class PosixPcConsole final : public PcConsole {
   bool output_terminal_ = false;
   bool ended_ = false;
   bool finished_ = false;
-  int output_error_ = 0;  // of the first write to standard output that failed
-  bool sigpipe_ignored_at_start_ = false;
+  StandardOutput output_;
   bool ending_ = false;
   int screen_fd_ = -1;    // where the view is shown: standard output or the keyboard's terminal
   bool utf8_stream_ = false;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,6 +14,7 @@
 #include "platform/key_decoder.hpp"
 #include "platform/key_reader.hpp"
 #include "platform/posix.hpp"
+#include "platform/standard_streams.hpp"
 #include "platform/terminal.hpp"
 #include "platform/terminal_type.hpp"
 
@@ -29,42 +29,21 @@ struct OutputBuffer {
   static constexpr std::size_t size = 512;
   char bytes[size];
   std::size_t used = 0;
-  int error = 0;  // of the first write that failed: later output is dropped, the end reports it
+  StandardOutput out;  // where the bytes go, and whether a write has failed
 
   void flush() {
-    if (used > 0 && error == 0) write_out(bytes, used);
+    if (used > 0) out.write(bytes, used);
     used = 0;
   }
-
-  void write_out(const char* text, std::size_t count) {
-    if (error != 0 || terminal::write_all(1, text, count)) return;
-    // The reader of a pipe has gone: nobody will ever read the rest, so end
-    // as a member of a pipeline does (the console ends at once when the
-    // signal was ignored from the start).
-    if (errno == EPIPE && !sigpipe_ignored_at_start) terminal::restore_and_die(SIGPIPE);
-    error = errno;
-  }
-
-  bool sigpipe_ignored_at_start = false;
 };
 OutputBuffer output_buffer;
 
 void flush_at_exit() { output_buffer.flush(); }
 
-// A descriptor for writing on the terminal of standard input, or -1.
-int open_input_terminal() {
-  const char* name = ttyname(0);
-  return name ? ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
-}
-
 class PosixStdConsole final : public StdConsole {
  public:
   explicit PosixStdConsole(std::string_view program) : program_(program) {
-    // Started with standard output closed: what the program writes is lost,
-    // and the end says so.
-    if (fcntl(1, F_GETFD) == -1 && errno == EBADF) output_buffer.error = EBADF;
-    output_buffer.sigpipe_ignored_at_start = sigpipe_ignored();
-    terminal::open_standard_descriptors();
+    output_buffer.out.open();
     input_terminal_ = isatty(0) == 1;
     output_terminal_ = isatty(1) == 1;
     // Standard output redirected, the keyboard a terminal: the user still sees
@@ -96,7 +75,7 @@ class PosixStdConsole final : public StdConsole {
   void write_output(std::string_view text) override {
     if (text.empty()) return;
     if (output_terminal_) {
-      output_buffer.write_out(text.data(), text.size());
+      output_buffer.out.write(text.data(), text.size());
       end_if_reader_gone();
       mid_line_ = text.back() != '\n';
       return;
@@ -150,10 +129,10 @@ class PosixStdConsole final : public StdConsole {
   [[noreturn]] void exit(int status) override {
     output_buffer.flush();
     terminal::restore();
-    if (output_buffer.error != 0) {
+    if (output_buffer.out.error != 0) {
       // Checked once more at the end, as every tool does: output that was
       // lost is never a success.
-      report_error(program_ + ": write error: " + std::strerror(output_buffer.error));
+      report_error(program_ + ": write error: " + std::strerror(output_buffer.out.error));
       if (status == 0) status = 1;
     }
     std::exit(status);
@@ -168,7 +147,7 @@ class PosixStdConsole final : public StdConsole {
   // Started with SIGPIPE ignored, a reader gone ends the program here, with
   // the write error, instead of by the signal.
   void end_if_reader_gone() {
-    if (output_buffer.error == EPIPE) exit(1);
+    if (output_buffer.out.error == EPIPE) exit(1);
   }
 
   // Not a terminal: one byte is the key.

@@ -30,7 +30,8 @@ class StdConsole {
   virtual std::size_t read_input(char* buffer, std::size_t size) = 0;
 
   // Writes text to standard output: at once on a terminal, buffered otherwise.
-  // Write errors are ignored.
+  // After a write fails the rest of the output is dropped and exit() reports
+  // the error; a reader gone ends the program (see StandardOutput).
   virtual void write_output(std::string_view text) = 0;
 
   // Blanks the whole text screen (every row the terminal has) and puts the
@@ -47,7 +48,9 @@ class StdConsole {
   // Writes one line to standard error.
   virtual void report_error(std::string_view line) = 0;
 
-  // Writes out what standard output still holds and ends the program.
+  // Writes out what standard output still holds and ends the program; when
+  // output could not be written, it says so on standard error and a status
+  // of 0 becomes 1.
   [[noreturn]] virtual void exit(int status) = 0;
 };
 

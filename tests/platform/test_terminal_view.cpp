@@ -576,10 +576,12 @@ TEST(TerminalView, Latin2TerminalShowsAndTypesThePolishLetters) {
   ASSERT_EQ(read_key_press(typing[0], -1, decoder, step, &latin2), KeyWait::key);
   EXPECT_EQ(step.count, 0);
   EXPECT_TRUE(step.ignored) << "a C1 control typed is a key press of no key";
+  // Esc then a letter beyond ASCII: Esc is a key of its own, and the letter
+  // is not lost.
   ASSERT_EQ(read_key_press(typing[0], -1, decoder, step, &latin2), KeyWait::key);
-  ASSERT_GE(step.count, 1);
-  EXPECT_EQ(step.keys[step.count - 1].code == 0xA5 || step.keys[step.count - 1].second != 0, true)
-      << "Esc then a letter: the letter, or Alt with it, is not lost";
+  ASSERT_EQ(step.count, 2);
+  EXPECT_EQ(step.keys[0].code, 27);
+  EXPECT_EQ(step.keys[1].code, 0xA5);
   close(typing[0]);
   EXPECT_EQ(latin2.typed('a'), "a");
 }

@@ -1,0 +1,35 @@
+#include "platform/standard_streams.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "platform/terminal.hpp"
+
+namespace platform {
+
+void StandardOutput::open() {
+  // Started with standard output closed: what the program writes is lost,
+  // and the end says so.
+  if (fcntl(1, F_GETFD) == -1 && errno == EBADF) error = EBADF;
+  struct sigaction old {};
+  sigpipe_ignored_at_start = sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+  terminal::open_standard_descriptors();
+}
+
+bool StandardOutput::write(const char* bytes, std::size_t count) {
+  if (error != 0) return false;
+  if (terminal::write_all(1, bytes, count)) return true;
+  if (errno == EPIPE && !sigpipe_ignored_at_start) terminal::restore_and_die(SIGPIPE);
+  error = errno;
+  return false;
+}
+
+int open_input_terminal() {
+  const char* name = ttyname(0);
+  return name ? ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+}
+
+}  // namespace platform

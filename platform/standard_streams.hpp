@@ -1,0 +1,36 @@
+// The process's standard streams as both POSIX consoles take them: what they
+// were at start, and what a failed write to standard output means.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+// Standard output, written through terminal::write_all.
+struct StandardOutput {
+  // Of the first write that failed (EBADF when standard output was closed at
+  // start): later output is dropped, and the console's end reports it.
+  int error = 0;
+  // A program started so (by a parent that wants write errors instead) takes
+  // a reader that has gone as a write error, and ends at once.
+  bool sigpipe_ignored_at_start = false;
+
+  // Notes a closed standard output and an ignored SIGPIPE, then opens the
+  // closed standard descriptors (terminal::open_standard_descriptors). Called
+  // first, before anything is opened and before the console's handlers change
+  // SIGPIPE.
+  void open();
+
+  // Writes all of `bytes` unless an earlier write failed; true when they were
+  // written. The reader of a pipe gone, nobody will ever read the rest: the
+  // program ends as a member of a pipeline does, by SIGPIPE after the
+  // terminal's restore, unless SIGPIPE was ignored at start (then `error` is
+  // EPIPE, and the console ends the program with the write error).
+  bool write(const char* bytes, std::size_t count);
+};
+
+// A descriptor for writing on the terminal of standard input, or -1: where a
+// console shows the user its output when standard output is redirected.
+int open_input_terminal();
+
+}  // namespace platform
