@@ -12,6 +12,7 @@ include("${BUILD_DIR}/CPackConfig.cmake")
 set(VERSION "${CPACK_PACKAGE_VERSION}")
 find_program(DPKG_DEB dpkg-deb REQUIRED)
 find_program(DPKG dpkg REQUIRED)
+find_program(GZIP gzip REQUIRED)
 find_program(CPACK cpack PATHS "${CMAKE_COMMAND}/.." REQUIRED)
 
 # Runs a command; fails with its output unless it succeeds. Its standard
@@ -62,8 +63,8 @@ string(REPLACE "\n" "" files "${files}")
 list(SORT files)
 set(expected
   ./usr/bin/harmsum ./usr/bin/notecombo ./usr/bin/pisum ./usr/bin/startri
-  ./usr/share/man/man1/harmsum.1 ./usr/share/man/man1/notecombo.1
-  ./usr/share/man/man1/pisum.1 ./usr/share/man/man1/startri.1)
+  ./usr/share/man/man1/harmsum.1.gz ./usr/share/man/man1/notecombo.1.gz
+  ./usr/share/man/man1/pisum.1.gz ./usr/share/man/man1/startri.1.gz)
 if(NOT files STREQUAL expected)
   string(APPEND problems "contents:\n${listing}expected exactly: ${expected}\n")
 endif()
@@ -81,7 +82,7 @@ endif()
 set(root "${SCRATCH}/root")
 run(ignored ${DPKG_DEB} --extract "${deb}" "${root}")
 foreach(page pisum harmsum notecombo startri)
-  file(READ "${root}/usr/share/man/man1/${page}.1" text)
+  run(text ${GZIP} -dc "${root}/usr/share/man/man1/${page}.1.gz")
   if(NOT text MATCHES "\n\\.TH [A-Z]+ 1 .*\n\\.SH NAME\n${page} \\\\- ")
     message(FATAL_ERROR "${page}.1 is no manual page of ${page}")
   endif()
