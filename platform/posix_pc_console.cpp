@@ -238,13 +238,7 @@ class PosixPcConsole final : public PcConsole {
   }
 
   // One line on standard error, on a line of its own on the terminal.
-  void report(const std::string& line) {
-    std::string text;
-    if (screen_mid_line() && isatty(2) == 1) text += '\n';
-    text += line;
-    text += '\n';
-    static_cast<void>(terminal::write_all(2, text.data(), text.size()));
-  }
+  void report(const std::string& line) { write_error_line(line, screen_mid_line()); }
 
   // Where the view left the cursor for the shell: after the model's cursor,
   // or at the start of the line below any content under it.
