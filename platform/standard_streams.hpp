@@ -1,5 +1,6 @@
 // The process's standard streams as both POSIX consoles take them: what they
-// were at start, and what a failed write to standard output means.
+// were at start, what a failed write to standard output means, and how a
+// message goes on standard error.
 #pragma once
 
 #include <cstddef>
