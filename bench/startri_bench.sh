@@ -39,13 +39,13 @@ for port in "$plain" "$buffered"; do
 done
 
 best_pipe= best_plain= best_buffered= best_tmux=
+keep_best() { local -n best=$1; if [[ -z $best || $2 -lt $best ]]; then best=$2; fi; }
 for ((n = 0; n < runs; n++)); do
   # Interleaved, so a change in the machine's load falls on all alike.
-  p=$(piped "$startri"); q=$(piped "$plain"); b=$(piped "$buffered"); t=$(in_tmux "$startri")
-  [[ -z $best_pipe || $p -lt $best_pipe ]] && best_pipe=$p
-  [[ -z $best_plain || $q -lt $best_plain ]] && best_plain=$q
-  [[ -z $best_buffered || $b -lt $best_buffered ]] && best_buffered=$b
-  [[ -z $best_tmux || $t -lt $best_tmux ]] && best_tmux=$t
+  keep_best best_pipe "$(piped "$startri")"
+  keep_best best_plain "$(piped "$plain")"
+  keep_best best_buffered "$(piped "$buffered")"
+  keep_best best_tmux "$(in_tmux "$startri")"
 done
 awk -v runs="$runs" -v pipe="$best_pipe" -v plain="$best_plain" -v buffered="$best_buffered" -v tm="$best_tmux" 'BEGIN {
   printf "%-46s %10s\n", "startri 32767, best of " runs, "ms"

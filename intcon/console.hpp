@@ -4,9 +4,11 @@
 //
 // The screen writer sits on the hot path of every program (startri writes a
 // character per statement, over a billion of them), so it and the end of a
-// write statement are inline here: a byte goes straight into a model cell, or
-// into our own stream buffer that reaches the platform only when it is full,
-// before a key read and at the end.
+// write statement are inline here: a byte goes into our own stream buffer,
+// which reaches the platform only when it is full, before a key read and at
+// the end. On a screen no byte log watches, the same buffer holds the
+// characters of the cursor's line until they go into their cells (see
+// flush_line); a logged screen takes each byte straight into its cell.
 #pragma once
 
 #include <array>

@@ -143,7 +143,6 @@ void Io::write_text(std::string_view text, std::int16_t width) {
 }
 
 void Io::write_number(std::int32_t value, std::int16_t width) {
-  if (io_error_ != 0) return;
   char text[11];  // the longest is -2147483648
   const char* const end = std::to_chars(text, text + sizeof text, value).ptr;
   write_text(std::string_view(text, static_cast<std::size_t>(end - text)), width);

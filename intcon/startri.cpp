@@ -36,8 +36,8 @@ void startri(platform::PcConsole& console) {
 
   // Row `wiersz`: wysokosc - wiersz blanks, then 2 * wiersz - 1 stars. Both
   // counts are formed in 32 bits: the last row of height 32767 has 65533
-  // stars. Every character is a statement of its own, so each one is on the
-  // screen at once and the break key is heeded after it.
+  // stars. Every character is a statement of its own, and the break key is
+  // heeded at the end of each, so even the longest row stops at once.
   for (std::int32_t row = 1; row <= wysokosc; ++row) {
     wiersz = static_cast<std::int16_t>(row);
     const std::int32_t blanks = std::int32_t{wysokosc} - wiersz;

@@ -238,24 +238,10 @@ class PosixPcConsole final : public PcConsole {
   }
 
   // One line on standard error, on a line of its own on the terminal.
-  void report(const std::string& line) {
-    std::string text;
-    if (screen_mid_line() && isatty(2) == 1) text += '\n';
-    text += line;
-    text += '\n';
-    static_cast<void>(terminal::write_all(2, text.data(), text.size()));
-  }
+  void report(const std::string& line) { write_error_line(line, screen_mid_line()); }
 
-  // Where the view left the cursor for the shell: after the model's cursor,
-  // or at the start of the line below any content under it.
-  bool screen_mid_line() const {
-    if (!view_ || model_.cursor_x == 0) return false;
-    for (int y = model_.cursor_y + 1; y < TextScreen::lines; ++y) {
-      const Cell* l = model_.line(y);
-      if (std::any_of(l, l + TextScreen::columns, [](const Cell& c) { return c.ch != ' '; })) return false;
-    }
-    return true;
-  }
+  // Whether the view leaves the shell's cursor after text on its line.
+  bool screen_mid_line() const { return view_ && view_->shell_cursor(model_).column > 0; }
 
   // A read error is no end of input: it is named, and the program ends.
   [[noreturn]] void fail_reading(int error) {

@@ -117,12 +117,7 @@ class PosixStdConsole final : public StdConsole {
 
   void report_error(std::string_view line) override {
     output_buffer.flush();
-    std::string text;
-    // Not glued to a prompt the cursor stands after on the terminal.
-    if (mid_line_ && isatty(2) == 1) text += '\n';
-    text += line;
-    text += '\n';
-    static_cast<void>(terminal::write_all(2, text.data(), text.size()));
+    write_error_line(line, mid_line_);
     mid_line_ = false;
   }
 

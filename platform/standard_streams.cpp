@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <string>
 
 #include "platform/terminal.hpp"
 
@@ -25,6 +26,14 @@ bool StandardOutput::write(const char* bytes, std::size_t count) {
   if (errno == EPIPE && !sigpipe_ignored_at_start) terminal::restore_and_die(SIGPIPE);
   error = errno;
   return false;
+}
+
+void write_error_line(std::string_view line, bool after_text) {
+  std::string text;
+  if (after_text && isatty(2) == 1) text += '\n';
+  text += line;
+  text += '\n';
+  static_cast<void>(terminal::write_all(2, text.data(), text.size()));
 }
 
 int open_input_terminal() {

@@ -1,8 +1,10 @@
 // The process's standard streams as both POSIX consoles take them: what they
-// were at start, and what a failed write to standard output means.
+// were at start, what a failed write to standard output means, and how a
+// message goes on standard error.
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace platform {
 
@@ -28,6 +30,11 @@ struct StandardOutput {
   // EPIPE, and the console ends the program with the write error).
   bool write(const char* bytes, std::size_t count);
 };
+
+// Writes `line` and a line end on standard error. When standard error is a
+// terminal whose cursor stands after text (`after_text`), the line starts on
+// a line of its own, not glued to a prompt.
+void write_error_line(std::string_view line, bool after_text);
 
 // A descriptor for writing on the terminal of standard input, or -1: where a
 // console shows the user its output when standard output is redirected.

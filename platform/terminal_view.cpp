@@ -203,20 +203,23 @@ void TerminalView::draw(const TextScreen& model, TerminalSize size, std::string&
   }
 }
 
-void TerminalView::leave(const TextScreen& model, std::string& frame) {
+TerminalView::ShellCursor TerminalView::shell_cursor(const TextScreen& model) const {
   const int rows = std::min(size_.lines, TextScreen::lines);
   const int first = first_model_line(model, size_);
-  int row = std::clamp(model.cursor_y - first, 0, rows - 1);
-  int column = std::clamp(model.cursor_x, 0, size_.columns - 1);
+  const int row = std::clamp(model.cursor_y - first, 0, rows - 1);
   for (int r = rows - 1; r > row; --r) {
     const Cell* l = model.line(first + r);
     if (std::any_of(l, l + TextScreen::columns, [](const Cell& c) { return c.ch != ' '; })) {
       // Content below the cursor: the shell continues under it.
-      row = r + 1;
-      column = 0;
-      break;
+      return {r + 1, 0};
     }
   }
+  return {row, std::clamp(model.cursor_x, 0, size_.columns - 1)};
+}
+
+void TerminalView::leave(const TextScreen& model, std::string& frame) {
+  const int rows = std::min(size_.lines, TextScreen::lines);
+  const auto [row, column] = shell_cursor(model);
   row_ = column_ = -1;
   if (row == rows) {
     move_to(rows - 1, 0, frame);

@@ -55,6 +55,14 @@ class TerminalView {
   // is some below it, and the terminal's default colours.
   void leave(const TextScreen& model, std::string& frame);
 
+  // Where leave() puts the cursor for `model`: its row on the terminal (the
+  // row below the last one when the shell is to continue under it) and its
+  // column, 0 when the shell starts a line of its own.
+  struct ShellCursor {
+    int row, column;
+  };
+  ShellCursor shell_cursor(const TextScreen& model) const;
+
   // What undoes anything a frame cut short may leave set (colours, a hidden
   // cursor); safe to write at any moment.
   static std::string_view reset_sequence() { return "\x1b[0m\x1b[?25h"; }

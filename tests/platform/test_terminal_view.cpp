@@ -632,6 +632,7 @@ TEST(TerminalView, LeavePlacesTheCursorForTheShell) {
       {25, 4, 3, 10, 0, 11, false},   // content below: under it
       {25, 4, 3, 24, 0, 24, true},
       {24, 0, 24, -1, 0, 23, false},  // 80x24 with the cursor on the model's last line
+      {10, 4, 3, 20, 4, 3, false},    // content below, but not on the terminal: mid-line
   };
   for (const Case& c : cases) {
     Rig rig(80, c.lines);
@@ -640,6 +641,10 @@ TEST(TerminalView, LeavePlacesTheCursorForTheShell) {
     rig.model.cursor_x = c.cursor_x;
     rig.model.cursor_y = c.cursor_y;
     rig.draw();
+    // What the console asks before a message on standard error.
+    const TerminalView::ShellCursor shell = rig.view.shell_cursor(rig.model);
+    EXPECT_EQ(shell.column, c.want_x) << c.cursor_y;
+    EXPECT_EQ(shell.row, c.line_end ? c.lines : c.want_y) << c.cursor_y;
     std::string f;
     rig.view.leave(rig.model, f);
     EXPECT_EQ(f.ends_with(std::string(TerminalView::reset_sequence())), true);
