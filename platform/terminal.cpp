@@ -357,10 +357,6 @@ void restore_and_die(int sig) {
   _exit(128 + sig);  // not reached: die_by ends the process
 }
 
-// How long a write waits for room on a descriptor someone made non-blocking
-// before the write counts as failed.
-constexpr int write_room_wait_ms = 1000;
-
 bool write_all(int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
     ssize_t n = ::write(fd, bytes, count);
@@ -370,10 +366,10 @@ bool write_all(int fd, const char* bytes, std::size_t count) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Someone made the shared file description non-blocking: wait for room.
+      // Someone made the shared file description non-blocking: wait for
+      // room as a blocking write would. A slow reader is no write error.
       struct pollfd p = {fd, POLLOUT, 0};
-      int ready = poll(&p, 1, write_room_wait_ms);
-      if (ready == 0 || (ready < 0 && errno != EINTR)) return false;
+      if (poll(&p, 1, -1) < 0 && errno != EINTR) return false;
     } else {
       return false;
     }

@@ -70,7 +70,8 @@ void drain_wake();
 bool take_repaint_request();
 
 // Writes all of `bytes` to fd, retrying after EINTR, partial writes and
-// EAGAIN. Returns false on any other error (the caller ignores output errors).
+// EAGAIN (waiting for room, as a blocking write would). Returns false, errno
+// set, on any other error: the caller decides what a failed write means.
 bool write_all(int fd, const char* bytes, std::size_t count);
 
 // Milliseconds on a monotonic clock, cheap to read (coarse where available).
