@@ -160,17 +160,7 @@ class PosixPcConsole final : public PcConsole {
 
   // ---- End ----
 
-  [[noreturn]] void exit(int status) override {
-    ending_ = true;
-    finish();
-    if (output_.error != 0) {
-      // Checked once more at the end, as every tool does: output that was
-      // lost is never a success.
-      report(program_ + ": write error: " + std::strerror(output_.error));
-      if (status == 0) status = 1;
-    }
-    std::exit(status);
-  }
+  [[noreturn]] void exit(int status) override { end(status, {}); }
 
   // Everything on the screen or into the stream, the cursor placed for the
   // shell, the terminal restored. Once.
@@ -198,8 +188,9 @@ class PosixPcConsole final : public PcConsole {
   void write_out(const char* bytes, std::size_t count) {
     if (count == 0 || output_.write(bytes, count)) return;
     // Started with SIGPIPE ignored, a reader gone ends the program here, with
-    // the write error, instead of by the signal.
-    if (output_.error == EPIPE && !ending_) exit(1);
+    // the write error, instead of by the signal; once the end has begun, the
+    // end reports it.
+    if (output_.error == EPIPE && !finished_) exit(1);
   }
 
   // A frame of the view: standard output's when that is the terminal, else
@@ -243,11 +234,23 @@ class PosixPcConsole final : public PcConsole {
   // Whether the view leaves the shell's cursor after text on its line.
   bool screen_mid_line() const { return view_ && view_->shell_cursor(model_).column > 0; }
 
+  // Every way out: the screen finished, then `message` (if any) and a failed
+  // write named on standard error.
+  [[noreturn]] void end(int status, const std::string& message) {
+    finish();
+    if (!message.empty()) report(message);
+    if (output_.error != 0) {
+      // Checked once more at the end, as every tool does: output that was
+      // lost is never a success.
+      report(program_ + ": write error: " + std::strerror(output_.error));
+      if (status == 0) status = 1;
+    }
+    std::exit(status);
+  }
+
   // A read error is no end of input: it is named, and the program ends.
   [[noreturn]] void fail_reading(int error) {
-    finish();
-    report(program_ + ": cannot read standard input: " + std::strerror(error));
-    std::exit(1);
+    end(1, program_ + ": cannot read standard input: " + std::strerror(error));
   }
 
   // Blocks until a key press, a signal or the end of the input, and turns
@@ -315,7 +318,6 @@ class PosixPcConsole final : public PcConsole {
   bool ended_ = false;
   bool finished_ = false;
   StandardOutput output_;
-  bool ending_ = false;
   int screen_fd_ = -1;    // where the view is shown: standard output or the keyboard's terminal
   bool utf8_stream_ = false;
   std::string stream_copy_;  // the byte stream, logged by the screen writer while the view shows the screen
