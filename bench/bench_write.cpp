@@ -30,9 +30,7 @@ class NullConsole final : public platform::PcConsole {
   ~NullConsole() override { std::fclose(sink_); }
 
   platform::TextScreen* screen() override { return with_screen_ ? &model_ : nullptr; }
-  void stream_write(const std::uint8_t* bytes, std::size_t count) override {
-    std::fwrite(bytes, 1, count, sink_);
-  }
+  void stream_write(const std::uint8_t* bytes, std::size_t count) override { std::fwrite(bytes, 1, count, sink_); }
   void bell() override {}
   void present() override {}
   platform::KeyRead read_key(platform::Key&) override { return platform::KeyRead::ended; }

@@ -23,8 +23,7 @@ bool reference_value(std::string_view t, std::int32_t& out) {
   if (i == t.size()) return false;
   for (std::size_t k = i; k < t.size(); ++k) {
     const char c = t[k];
-    const bool digit = (c >= '0' && c <= '9') ||
-                       (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    const bool digit = (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
     if (!digit) return false;
   }
   while (i + 1 < t.size() && t[i] == '0') ++i;
@@ -32,8 +31,7 @@ bool reference_value(std::string_view t, std::int32_t& out) {
   std::uint64_t v = 0;
   for (; i < t.size(); ++i) {
     const char c = t[i];
-    const unsigned d = c <= '9' ? static_cast<unsigned>(c - '0')
-                                : static_cast<unsigned>((c | 0x20) - 'a' + 10);
+    const unsigned d = c <= '9' ? static_cast<unsigned>(c - '0') : static_cast<unsigned>((c | 0x20) - 'a' + 10);
     v = v * (hex ? 16u : 10u) + d;
   }
   if (hex) {

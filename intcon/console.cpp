@@ -66,8 +66,7 @@ void Console::flush_line() {
 void Console::flush_stream() {
   StreamByte* const start = stream_buffer_.data();
   if (stream_next_ == start) return;
-  pc_.stream_write(reinterpret_cast<const std::uint8_t*>(start),
-                   static_cast<std::size_t>(stream_next_ - start));
+  pc_.stream_write(reinterpret_cast<const std::uint8_t*>(start), static_cast<std::size_t>(stream_next_ - start));
   stream_next_ = start;
 }
 
@@ -102,9 +101,7 @@ void Console::write_slow(std::uint8_t byte) {
 void Console::screen_control(std::uint8_t byte) {
   platform::TextScreen& s = *screen_;
   switch (byte) {
-    case bell:
-      pc_.bell();
-      break;
+    case bell: pc_.bell(); break;
     case backspace:
       // Never erases, and never goes back up to the line above.
       if (s.cursor_x > 0) {
@@ -116,11 +113,8 @@ void Console::screen_control(std::uint8_t byte) {
       s.cursor_x = 0;
       find_cursor_cell();
       break;
-    case line_feed:
-      advance_line();
-      break;
-    default:
-      break;
+    case line_feed: advance_line(); break;
+    default: break;
   }
 }
 
@@ -243,8 +237,7 @@ void Console::read_console_line() {
       case ctrl_f:
         while (recallable()) recall_one();
         break;
-      default:
-        break;  // Ctrl-Z, tab, Ctrl-C and the other controls do nothing
+      default: break;  // Ctrl-Z, tab, Ctrl-C and the other controls do nothing
     }
     if (c == enter) break;
   }

@@ -187,9 +187,9 @@ class Console {
   platform::TextScreen* screen_;  // nullptr: the screen is a byte stream
   std::string* log_;
   std::uint8_t attr_;
-  bool plain_screen_;  // a screen model and no byte log
-  bool stream_only_;   // a byte stream and no byte log
-  bool held_ = false;  // see hold_output
+  bool plain_screen_;      // a screen model and no byte log
+  bool stream_only_;       // a byte stream and no byte log
+  bool held_ = false;      // see hold_output
   bool statements_paced_;  // statement ends, not line feeds, are counted for the view's refresh
   platform::Cell* line_start_ = nullptr;
   platform::Cell* cursor_cell_ = nullptr;

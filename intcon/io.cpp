@@ -66,8 +66,7 @@ bool convert_number(std::string_view token, std::int32_t& value) {
 
 std::string location_text(const SourceLocation& where) {
   std::string_view file = where.file;
-  if (std::size_t slash = file.find_last_of("/\\"); slash != std::string_view::npos)
-    file.remove_prefix(slash + 1);
+  if (std::size_t slash = file.find_last_of("/\\"); slash != std::string_view::npos) file.remove_prefix(slash + 1);
   if (std::size_t dot = file.rfind('.'); dot != std::string_view::npos) file = file.substr(0, dot);
   return std::string(file) + ':' + std::to_string(where.line);
 }

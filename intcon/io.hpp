@@ -33,8 +33,7 @@ struct SourceLocation {
   const char* file = "";
   unsigned line = 0;
   constexpr SourceLocation() = default;
-  constexpr SourceLocation(const char* file_name, unsigned line_number)
-      : file(file_name), line(line_number) {}
+  constexpr SourceLocation(const char* file_name, unsigned line_number) : file(file_name), line(line_number) {}
   static constexpr SourceLocation current(const char* file_name = __builtin_FILE(),
                                           unsigned line_number = __builtin_LINE()) {
     return SourceLocation{file_name, line_number};

@@ -57,7 +57,7 @@ Range20 range20(std::int32_t rest, std::int16_t ile20, std::int16_t ile10) {
   if (rest < 0 || rest % 10 != 0) return {0, -1};
   const std::int32_t tens = rest / 10;
   const std::int32_t lowest = tens - ile10 <= 0 ? 0 : (tens - ile10 + 1) / 2;  // m10 <= ile10
-  const std::int32_t highest = tens / 2;                                     // m10 >= 0
+  const std::int32_t highest = tens / 2;                                       // m10 >= 0
   return {lowest, highest < ile20 ? highest : std::int32_t{ile20}};
 }
 

@@ -64,7 +64,8 @@ TerminalCharset::TerminalCharset() {
 TerminalCharset TerminalCharset::utf8() {
   TerminalCharset cs;
   cs.utf8_ = true;
-  for (int b = 0; b < 256; ++b) append_utf8(cp852::glyph(static_cast<std::uint8_t>(b)), cs.glyphs_[static_cast<std::size_t>(b)]);
+  for (int b = 0; b < 256; ++b)
+    append_utf8(cp852::glyph(static_cast<std::uint8_t>(b)), cs.glyphs_[static_cast<std::size_t>(b)]);
   return cs;
 }
 
@@ -109,7 +110,8 @@ TerminalCharset TerminalCharset::for_codeset(const std::string& codeset) {
       }
     }
     if (any)
-      for (int b = 0x80; b < 256; ++b) cs.typed_[static_cast<std::size_t>(b)] = upper[static_cast<std::size_t>(b - 0x80)];
+      for (int b = 0x80; b < 256; ++b)
+        cs.typed_[static_cast<std::size_t>(b)] = upper[static_cast<std::size_t>(b - 0x80)];
     iconv_close(from_terminal);
   }
   return cs;

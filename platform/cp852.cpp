@@ -17,12 +17,14 @@ namespace {
 // come from the PC's character generator, the same in every code page. So
 // these 33 are listed here, as that generator draws them (byte 0 shows as a
 // blank).
+// clang-format off
 constexpr char32_t control_glyphs[32] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
     0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
 };
+// clang-format on
 constexpr char32_t delete_glyph = 0x2302;  // byte 127, a small house
 
 // (character, byte) for the upper half, sorted by character.

@@ -18,11 +18,14 @@ struct Extended {
   std::uint8_t plain, shift, ctrl, alt;
 };
 
+// clang-format off
 enum Named : std::uint8_t {
   k_none, k_up, k_down, k_right, k_left, k_home, k_end, k_insert, k_delete, k_page_up,
   k_page_down, k_f1, k_f2, k_f3, k_f4, k_f5, k_f6, k_f7, k_f8, k_f9, k_f10, k_f11, k_f12,
 };
+// clang-format on
 
+// clang-format off
 constexpr Extended extended_codes[] = {
     {0, 0, 0, 0},                                                   // k_none
     {scan::up, scan::up, 0x8D, 0x98},                               // k_up
@@ -42,6 +45,7 @@ constexpr Extended extended_codes[] = {
     {scan::f9, 0x5C, 0x66, 0x70}, {scan::f10, 0x5D, 0x67, 0x71},    // F9, F10
     {scan::f11, 0x87, 0x89, 0x8B}, {scan::f12, 0x88, 0x8A, 0x8C},   // F11, F12
 };
+// clang-format on
 
 constexpr std::uint8_t shift_tab = 0x0F;
 constexpr std::uint8_t alt_backspace = 0x0E, alt_enter = 0x1C, alt_tab = 0xA5;
@@ -63,10 +67,12 @@ Key extended(Named key, int modifiers) {
 // coincide with F11 and F12).
 Named tilde_key(int n, int& modifiers) {
   switch (n) {
-    case 1: case 7: return k_home;
+    case 1:
+    case 7: return k_home;
     case 2: return k_insert;
     case 3: return k_delete;
-    case 4: case 8: return k_end;
+    case 4:
+    case 8: return k_end;
     case 5: return k_page_up;
     case 6: return k_page_down;
     case 11: return k_f1;
@@ -128,8 +134,7 @@ std::uint8_t alt_code(std::uint8_t c) {
   static constexpr char shifted[] = "!@#$%^&*()_+{}:\"~|<>?";
   static constexpr char unshifted[] = "1234567890-=[];'`\\,./";
   if (c >= 'A' && c <= 'Z') c = static_cast<std::uint8_t>(c - 'A' + 'a');
-  if (const char* p = c != 0 ? std::strchr(shifted, c) : nullptr)
-    c = static_cast<std::uint8_t>(unshifted[p - shifted]);
+  if (const char* p = c != 0 ? std::strchr(shifted, c) : nullptr) c = static_cast<std::uint8_t>(unshifted[p - shifted]);
   for (int r = 0; r < 3; ++r)
     if (const char* p = std::strchr(rows[r], c); p && c != 0)
       return static_cast<std::uint8_t>(row_start[r] + (p - rows[r]));
@@ -158,7 +163,7 @@ void add(KeyDecoder::Step& out, Key key) {
 constexpr std::uint8_t esc_byte = 0x1B;
 constexpr std::uint8_t bel_byte = 0x07;
 constexpr int mouse_report_bytes = 3;  // button, column, line
-constexpr int param_limit = 9999;  // larger numbers name no key; the cap keeps the sum in range
+constexpr int param_limit = 9999;      // larger numbers name no key; the cap keeps the sum in range
 
 }  // namespace
 
@@ -193,7 +198,7 @@ KeyDecoder::Step KeyDecoder::timeout() {
       if (fresh_)
         add(out, extended_key(alt_code('[')));  // Esc [ typed quickly: Alt-[
       else
-        out.ignored = true;                     // a sequence cut short
+        out.ignored = true;  // a sequence cut short
       break;
     case State::ss3:
       if (fresh_)
@@ -211,15 +216,13 @@ KeyDecoder::Step KeyDecoder::timeout() {
     case State::mouse:
     case State::string_esc: out.ignored = true; break;
     case State::ground:
-    case State::utf8: return out;               // nothing waits for time here
+    case State::utf8: return out;  // nothing waits for time here
   }
   state_ = State::ground;
   return out;
 }
 
-bool KeyDecoder::mid_sequence() const {
-  return state_ != State::ground && state_ != State::utf8;
-}
+bool KeyDecoder::mid_sequence() const { return state_ != State::ground && state_ != State::utf8; }
 
 void KeyDecoder::start_sequence(State state) {
   state_ = state;
@@ -335,16 +338,28 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte, Step& out) {
   if (!unknown_ && param_count_ <= 2) {
     switch (final_byte) {
       case '~': key = tilde_key(first, modifiers); break;
-      case '^': key = param_count_ == 1 ? tilde_key(first, modifiers) : k_none; modifiers |= mod_ctrl; break;
-      case '@': key = param_count_ == 1 ? tilde_key(first, modifiers) : k_none; modifiers |= mod_ctrl | mod_shift; break;
-      case '$': key = param_count_ == 1 ? tilde_key(first, modifiers) : k_none; modifiers |= mod_shift; break;
+      case '^':
+        key = param_count_ == 1 ? tilde_key(first, modifiers) : k_none;
+        modifiers |= mod_ctrl;
+        break;
+      case '@':
+        key = param_count_ == 1 ? tilde_key(first, modifiers) : k_none;
+        modifiers |= mod_ctrl | mod_shift;
+        break;
+      case '$':
+        key = param_count_ == 1 ? tilde_key(first, modifiers) : k_none;
+        modifiers |= mod_shift;
+        break;
       case 'Z':
         if (param_count_ == 0) {
           add(out, extended_key(shift_tab));
           return;
         }
         break;
-      case 'a': case 'b': case 'c': case 'd':
+      case 'a':
+      case 'b':
+      case 'c':
+      case 'd':
         if (param_count_ == 0) {
           key = rxvt_arrow(final_byte);
           modifiers = mod_shift;

@@ -63,9 +63,7 @@ class KeyDecoder {
   void reset() { *this = KeyDecoder(); }
 
  private:
-  enum class State : std::uint8_t {
-    ground, esc, csi, ss3, linux_fkey, mouse, control_string, string_esc, utf8
-  };
+  enum class State : std::uint8_t { ground, esc, csi, ss3, linux_fkey, mouse, control_string, string_esc, utf8 };
   static constexpr int max_params = 3;
 
   void ground(std::uint8_t byte, Step& out);
@@ -82,9 +80,9 @@ class KeyDecoder {
 
   State state_ = State::ground;
   // Escape sequence in progress.
-  bool fresh_ = true;      // nothing after the introducer yet
-  bool unknown_ = false;   // a byte no key sequence has (private marker, intermediate, too many parameters)
-  int param_count_ = 0;    // parameters started, including the current one
+  bool fresh_ = true;     // nothing after the introducer yet
+  bool unknown_ = false;  // a byte no key sequence has (private marker, intermediate, too many parameters)
+  int param_count_ = 0;   // parameters started, including the current one
   int params_[max_params] = {};
   int mouse_left_ = 0;           // bytes of an old mouse report still to come
   std::uint8_t introducer_ = 0;  // the byte after Esc that opened a control string

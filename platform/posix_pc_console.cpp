@@ -41,8 +41,7 @@ constexpr unsigned lines_per_clock_look = 8;
 
 TerminalSize terminal_size(int fd) {
   struct winsize ws {};
-  if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
-    return {ws.ws_col, ws.ws_row};
+  if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) return {ws.ws_col, ws.ws_row};
   return TerminalSize{};  // its defaults: the size taken when the terminal cannot tell
 }
 
@@ -318,7 +317,7 @@ class PosixPcConsole final : public PcConsole {
   bool ended_ = false;
   bool finished_ = false;
   StandardOutput output_;
-  int screen_fd_ = -1;    // where the view is shown: standard output or the keyboard's terminal
+  int screen_fd_ = -1;  // where the view is shown: standard output or the keyboard's terminal
   bool utf8_stream_ = false;
   std::string stream_copy_;  // the byte stream, logged by the screen writer while the view shows the screen
   static constexpr std::size_t stream_copy_limit = 16384;

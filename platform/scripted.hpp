@@ -27,7 +27,7 @@ class ScriptedPcConsole final : public PcConsole {
   // keyboard's input has ended.
   ScriptedPcConsole& type(std::string_view text);  // one character key per byte ('\r' is Enter)
   ScriptedPcConsole& press(Key key);
-  ScriptedPcConsole& press_break();                 // the break key, met at that point of the script
+  ScriptedPcConsole& press_break();  // the break key, met at that point of the script
   // Sets the break flag once this many bytes have reached the screen writer,
   // as if the break key came during the output.
   ScriptedPcConsole& break_after_bytes(std::size_t count);
@@ -36,11 +36,11 @@ class ScriptedPcConsole final : public PcConsole {
   std::function<void(ScriptedPcConsole&)> on_key_read;
 
   // Results.
-  TextScreen model;             // what the screen shows (screen output)
-  std::string bytes;            // every byte that reached the screen writer
-  std::string stream;           // what went to the byte stream (stream output)
+  TextScreen model;    // what the screen shows (screen output)
+  std::string bytes;   // every byte that reached the screen writer
+  std::string stream;  // what went to the byte stream (stream output)
   int bells = 0;
-  int key_reads = 0;            // read_key calls, including the one that found the input ended
+  int key_reads = 0;  // read_key calls, including the one that found the input ended
   int typeahead_discards = 0;
   std::size_t keys_left() const { return script_.size(); }
 

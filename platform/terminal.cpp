@@ -269,7 +269,7 @@ bool enter_raw(int fd, Signals signals) {
   SettingsHandlersHeld held;
   raw_settings = raw;
   std::atomic_signal_fence(std::memory_order_release);  // raw_settings, saved_settings, raw_fd first
-  raw_active = 1;  // before tcsetattr: a signal right after it must restore
+  raw_active = 1;                                       // before tcsetattr: a signal right after it must restore
   // TCSANOW, not TCSAFLUSH: keys typed ahead must still be read.
   if (tcsetattr(fd, TCSANOW, &raw) != 0) {
     raw_active = 0;

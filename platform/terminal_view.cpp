@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-
 namespace platform {
 
 namespace {
@@ -144,8 +143,8 @@ void TerminalView::feed_lines(int n, int rows, std::string& frame) {
 // Lines that never reached the terminal go there too while the model still
 // holds every one of them; beyond that (bulk output) only what was shown is
 // kept.
-void TerminalView::scroll_terminal(const TextScreen& model, std::uint64_t from, std::uint64_t to, int rows,
-                                   int columns, std::string& frame) {
+void TerminalView::scroll_terminal(const TextScreen& model, std::uint64_t from, std::uint64_t to, int rows, int columns,
+                                   std::string& frame) {
   const std::uint64_t shown_leaving = std::min<std::uint64_t>(to - from, static_cast<std::uint64_t>(rows));
   for (int r = 0; r < static_cast<int>(shown_leaving); ++r)
     if (const Cell* l = model.numbered_line(from + static_cast<std::uint64_t>(r))) paint_row(r, l, columns, frame);

@@ -96,8 +96,7 @@ std::int16_t read_float(StdinReader& input, float& value) {
 
 void discard_pending_input(StdinReader& input) { input.discard_line(); }
 
-float read_accuracy(platform::StdConsole& console, StdinReader& input, float lower_bound,
-                    std::string_view program) {
+float read_accuracy(platform::StdConsole& console, StdinReader& input, float lower_bound, std::string_view program) {
   float eps = no_accuracy;
   for (;;) {
     console.write_output(prompt);

@@ -149,8 +149,7 @@ SignificantDigits significant(std::string_view digits) {
 Extended decimal_to_extended(bool negative, const SignificantDigits& digits, std::int64_t power_of_ten) {
   if (digits.value() == 0) return Extended::from_float(negative ? -0.0f : 0.0f);
 
-  const std::int64_t k =
-      std::clamp(add_saturated(power_of_ten, digits.dropped()), smallest_power, largest_power);
+  const std::int64_t k = std::clamp(add_saturated(power_of_ten, digits.dropped()), smallest_power, largest_power);
   BigUint n(digits.value());
   if (k >= 0) {
     for (std::int64_t i = 0; i < k; ++i) n.multiply(10);

@@ -163,17 +163,13 @@ float SoftExtended::to_float_special() const {
   const Unpacked u = unpack(b_);
   const std::uint32_t sign = u.negative ? 0x80000000U : 0U;
   switch (u.kind) {
-    case Kind::refused:
-      return std::bit_cast<float>(0xFFC00000U);
+    case Kind::refused: return std::bit_cast<float>(0xFFC00000U);
     case Kind::nan:
       // Quieted; the payload keeps its top 22 bits.
       return std::bit_cast<float>(sign | 0x7FC00000U | static_cast<std::uint32_t>((u.sig >> 40) & 0x3FFFFFU));
-    case Kind::infinity:
-      return std::bit_cast<float>(sign | 0x7F800000U);
-    case Kind::zero:
-      return std::bit_cast<float>(sign);
-    case Kind::finite:
-      break;
+    case Kind::infinity: return std::bit_cast<float>(sign | 0x7F800000U);
+    case Kind::zero: return std::bit_cast<float>(sign);
+    case Kind::finite: break;
   }
   return round_pack_float(u.negative, u.exponent, u.sig);  // a denormal, normalized
 }

@@ -330,8 +330,7 @@ SERIES_EXTENDED_HOT SoftExtended SoftExtended::from_float(float value) {
   const unsigned e = (u >> 23) & 0xFFU;
   if (e - 1U >= 0xFEU) [[unlikely]]
     return from_float_special(u);
-  return pack((u >> 31) != 0, e - 127U + static_cast<unsigned>(bias),
-              (std::uint64_t{u & 0x7FFFFFU} | 0x800000U) << 40);
+  return pack((u >> 31) != 0, e - 127U + static_cast<unsigned>(bias), (std::uint64_t{u & 0x7FFFFFU} | 0x800000U) << 40);
 }
 
 SERIES_EXTENDED_HOT float SoftExtended::round_pack_float(bool negative, std::int32_t exponent, std::uint64_t sig) {

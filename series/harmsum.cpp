@@ -131,7 +131,7 @@ HarmonicSeries sum_harmonic(float eps, std::int64_t first_run_pass) {
           // (r - 1/2) u, exact in double (2r - 1 has at most 25 bits).
           const double lowest = std::ldexp(static_cast<double>(2 * r - 1), sum.exponent - 151);
           const std::int64_t room = (two_to_24 - sum.significand) / r;  // M + room r <= 2^24
-          std::int64_t lo = k;  // term(lo) > lowest
+          std::int64_t lo = k;                                          // term(lo) > lowest
           std::int64_t hi = std::min({last, k + room - 1, last_distinct_pass});
           if (static_cast<double>(term(hi)) > lowest) {
             lo = hi;

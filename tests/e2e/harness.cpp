@@ -135,8 +135,8 @@ std::string quote(std::string_view word) {
   return q + "'";
 }
 
-Result run_piped(const std::string& path, std::string_view input,
-                 const std::vector<std::string>& args, std::chrono::milliseconds timeout) {
+Result run_piped(const std::string& path, std::string_view input, const std::vector<std::string>& args,
+                 std::chrono::milliseconds timeout) {
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
   std::vector<std::string> argv{path};
@@ -306,8 +306,8 @@ void Tmux::start_wrapped_command(const std::string& command, const Wrap& wrap) {
   // last, in one small write: a reader finds the file empty or whole. No
   // external commands but stty: each costs a process.
   start("trap : INT QUIT; ulimit -c 0; " + wrap.prelude + " stty -g > " + d + "/before; " + command +
-        "; e2e_status=$?; : > " + d + "/pid; stty -g > " + d + "/after; " + set_title(ended) +
-        "echo $e2e_status > " + d + "/status; " + wrap.postlude + " exec sleep 600");
+        "; e2e_status=$?; : > " + d + "/pid; stty -g > " + d + "/after; " + set_title(ended) + "echo $e2e_status > " +
+        d + "/status; " + wrap.postlude + " exec sleep 600");
 }
 
 void Tmux::keys(std::string_view literal) { tmux({"send-keys", "-l", std::string(literal)}); }

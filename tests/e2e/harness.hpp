@@ -28,8 +28,7 @@ struct Result {
 // Runs a program with `input` as its whole standard input (a pipe, closed
 // after the input), standard output and error captured, in a session of its
 // own so that it has no controlling terminal.
-Result run_piped(const std::string& path, std::string_view input,
-                 const std::vector<std::string>& args = {},
+Result run_piped(const std::string& path, std::string_view input, const std::vector<std::string>& args = {},
                  std::chrono::milliseconds timeout = 120s);
 
 // Runs argv (argv[0] looked up in PATH) and returns what it wrote on standard
@@ -81,9 +80,9 @@ class Tmux {
   void keys(std::string_view literal);  // typed text, sent literally
   void key(std::string_view name);      // a named key: "Enter", "Up", "F1", "C-c", "Escape", "BSpace"
 
-  std::vector<std::string> screen();    // every line of the pane, trailing blanks removed
-  std::string line(int y);              // one line, 0 = top
-  std::pair<int, int> cursor();         // (column, line), 0-based
+  std::vector<std::string> screen();       // every line of the pane, trailing blanks removed
+  std::string line(int y);                 // one line, 0 = top
+  std::pair<int, int> cursor();            // (column, line), 0-based
   bool shows_text(std::string_view text);  // some line holds `text`
 
   // Polls `condition` until it holds or the timeout passes. The timeouts only
@@ -91,11 +90,11 @@ class Tmux {
   bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 60s);
   bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = 60s);
 
-  bool dead();                          // the pane's command has ended
+  bool dead();  // the pane's command has ended
   // Until the pane's command has ended, or the program started by the wrapper
   // has ended and the pane shows all it wrote.
   bool wait_exit(std::chrono::milliseconds timeout = 60s);
-  int exit_status();                    // of the pane's command, once dead
+  int exit_status();  // of the pane's command, once dead
 
   // With start_wrapped: the program's exit status (-1 until it has ended), and the
   // `stty -g` settings seen before and after it. The status may come before

@@ -45,8 +45,7 @@ TEST(IntconPipes, NotecomboEndsWithRuntimeErrorOnBadNumbers) {
 
 TEST(IntconPipes, NotecomboWithWidestCountsAndUnreachableAmountEndsAtOnce) {
   // Nothing to list; a search through every triple would not end in hours.
-  const e2e::Result r =
-      e2e::run_piped(e2e::program("notecombo"), "32767 32767 32767 32767\n", {}, 120s);
+  const e2e::Result r = e2e::run_piped(e2e::program("notecombo"), "32767 32767 32767 32767\n", {}, 120s);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, notecombo_prompt + "\r\n32767 32767 32767 32767\r\n50 | 20 | 10 |32767\r\n");
@@ -58,6 +57,7 @@ TEST(IntconPipes, StartriTranscripts) {
     std::string expected;
   };
   const std::string& p = startri_prompt;
+  // clang-format off
   const Case cases[] = {
       {"3\nok\n", p + "3\r\n" "  *\r\n" " ***\r\n" "*****\r\n" "ok\r\n"},
       {"3\r\nok\r\n", p + "3\r\n" "  *\r\n" " ***\r\n" "*****\r\n" "ok\r\n"},  // CR LF lines
@@ -67,6 +67,7 @@ TEST(IntconPipes, StartriTranscripts) {
       {"abc 2\nk\n", p + "abc 2\r\n" "Zly format danych\r\n" + p + " *\r\n" "***\r\n" "\r\n"},
       {"70000\nk1\n\n", p + "70000\r\n" "Zly format danych\r\n" + p + "1\r\n" "*\r\n" "\r\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     const e2e::Result r = e2e::run_piped(e2e::program("startri"), c.input);
@@ -102,8 +103,7 @@ TEST(IntconPipes, NotecomboInputThatEndsEarly) {
       {"0 0 0 0\r\n", "0 0 0 0\r\n", none},
       {"", "", none},
       {"2 5\n", "2 5\r\n", none},
-      {"0 1\n2 40", "0 1\r\n2 40\r\n",
-       "50 | 20 | 10 |  40\r\n---|----|----|----\r\n 0 |  1 |  2 |  40\r\n"},
+      {"0 1\n2 40", "0 1\r\n2 40\r\n", "50 | 20 | 10 |  40\r\n---|----|----|----\r\n 0 |  1 |  2 |  40\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -118,11 +118,10 @@ TEST(IntconPipes, StartriEndsWhenItsOutputIsGone) {
   // The reader leaves after ten bytes; the tallest triangle must not keep the
   // program drawing, nor make it spin or block.
   int status = -1;
-  const std::string out = e2e::run_command(
-      {"bash", "-c",
-       "printf '32767\\n\\n' | timeout 60 " + e2e::quote(e2e::program("startri")) +
-           " | head -c 10; echo \" ${PIPESTATUS[1]}\""},
-      &status);
+  const std::string out = e2e::run_command({"bash", "-c",
+                                            "printf '32767\\n\\n' | timeout 60 " + e2e::quote(e2e::program("startri")) +
+                                                " | head -c 10; echo \" ${PIPESTATUS[1]}\""},
+                                           &status);
   EXPECT_EQ(status, 0);
   ASSERT_EQ(out.substr(0, 10), startri_prompt.substr(0, 10));
   // Ended by the broken pipe (128 + SIGPIPE), as a member of a pipeline ends,
@@ -229,8 +228,8 @@ TEST(IntconTerminal, StartriRowsWiderThanTheScreen) {
   const auto screen = t.screen();
   EXPECT_EQ(screen[19], std::string(2, ' ') + std::string(77, '*'));
   EXPECT_EQ(screen[20], std::string(1, ' ') + std::string(79, '*'));  // row 40: 80 characters
-  EXPECT_EQ(screen[21], "");                                         // ... and an empty line
-  EXPECT_EQ(screen[22], std::string(80, '*'));                         // row 41
+  EXPECT_EQ(screen[21], "");                                          // ... and an empty line
+  EXPECT_EQ(screen[22], std::string(80, '*'));                        // row 41
   EXPECT_EQ(screen[23], "*");
   t.key("Enter");
   ASSERT_TRUE(t.wait_exit());
@@ -304,12 +303,12 @@ TEST(IntconTerminal, BreakKeyAndSignalsAtEachWait) {
   struct Case {
     const char* name;
     const char* program;
-    const char* typed;   // then Enter, unless empty or ending in a blank
-    const char* shown;   // text on the screen once the program waits
+    const char* typed;       // then Enter, unless empty or ending in a blank
+    const char* shown;       // text on the screen once the program waits
     std::pair<int, int> at;  // and the cursor there
-    int signal;          // 0: the interrupt key
+    int signal;              // 0: the interrupt key
     int status;
-    int caret_line;      // where "^C" stands, -1 for none
+    int caret_line;  // where "^C" stands, -1 for none
     std::string caret_text;
   };
   const Case cases[] = {
@@ -331,9 +330,8 @@ TEST(IntconTerminal, BreakKeyAndSignalsAtEachWait) {
     }
     // At the wait, with everything typed read: the break key is a signal the
     // moment it is typed, and would overtake keys still unread.
-    ASSERT_TRUE(t.wait_until([&] {
-      return t.shows_text(c.shown) && t.cursor() == c.at && t.unread_input() == 0;
-    })) << t.cursor().first << "," << t.cursor().second;
+    ASSERT_TRUE(t.wait_until([&] { return t.shows_text(c.shown) && t.cursor() == c.at && t.unread_input() == 0; }))
+        << t.cursor().first << "," << t.cursor().second;
     if (c.signal == 0)
       t.key("C-c");
     else

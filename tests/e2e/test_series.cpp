@@ -33,6 +33,7 @@ TEST(SeriesPipes, Transcripts) {
     std::string out;
   };
   const std::string& p = prompt;
+  // clang-format off
   const Case cases[] = {
       {"pisum", "0.001\n", 0, p + "Suma 3.185050 z dokladnoscia 0.001000"},
       {"pisum", "0.001\r\n", 0, p + "Suma 3.185050 z dokladnoscia 0.001000"},
@@ -48,6 +49,7 @@ TEST(SeriesPipes, Transcripts) {
       {"harmsum", "abc\n\n", 1, p + p},
       {"harmsum", "+INF\x1a" "0.5\n", 1, p + p},  // Ctrl-Z ends the input
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " <<< " + e2e::quote(c.input));
     const e2e::Result r = e2e::run_piped(e2e::program(c.program), c.input);
@@ -99,7 +101,8 @@ TEST(SeriesFiles, StandardInputFromAFileOrDevNull) {
   };
   Scratch scratch;
   const Case cases[] = {
-      {"pisum", scratch.write_file("crlf", "0,5\r\n0.25\r\nk"), 0, prompt + prompt + "Suma 4.000000 z dokladnoscia 0.250000"},
+      {"pisum", scratch.write_file("crlf", "0,5\r\n0.25\r\nk"), 0,
+       prompt + prompt + "Suma 4.000000 z dokladnoscia 0.250000"},
       {"harmsum", scratch.write_file("comma", "0,5\n"), 0, prompt + "Suma 15.403683 z dokladnoscia 0.000000"},
       {"pisum", "/dev/null", 1, prompt},
       {"harmsum", "/dev/null", 1, prompt},
@@ -183,10 +186,9 @@ class SeriesPane {
   explicit SeriesPane(const std::string& program, const Wiring& wiring = {"", false}) {
     const std::string input = wiring.input_from.empty() ? "" : wiring.input_from + " | ";
     const std::string output = wiring.output_to_file ? "> " + e2e::quote(tmux.directory() + "/out") : "";
-    tmux.start_wrapped_command(
-        input + tmux.program_command(e2e::program(program)) + " " + output,
-        {"i=0; while [ $i -lt 30 ]; do echo \"filler line $i\"; i=$((i+1)); done;",
-         "printf 'next> '; IFS= read -r line; printf 'got %s [%s]\\n' \"${#line}\" \"$line\";"});
+    tmux.start_wrapped_command(input + tmux.program_command(e2e::program(program)) + " " + output,
+                               {"i=0; while [ $i -lt 30 ]; do echo \"filler line $i\"; i=$((i+1)); done;",
+                                "printf 'next> '; IFS= read -r line; printf 'got %s [%s]\\n' \"${#line}\" \"$line\";"});
   }
 
   std::string file(const std::string& name) { return read_text(tmux.directory() + "/" + name); }

@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -195,7 +195,9 @@ class PtyProgram {
   }
   // Stopped by a stop signal.
   bool stopped() const { return state() == 'T'; }
-  bool wait_stopped() { return wait([&] { return stopped(); }, 60s); }
+  bool wait_stopped() {
+    return wait([&] { return stopped(); }, 60s);
+  }
   int terminal() const { return terminal_; }  // the test's own descriptor on it
   const struct termios& initial() const { return initial_; }
   struct termios settings() const {
@@ -213,13 +215,14 @@ class PtyProgram {
   // Waits until `text` stands in the output at or after byte `from`.
   bool wait_output(std::string_view text, std::size_t from = 0, std::chrono::milliseconds timeout = 60s) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return arrived_.wait_for(lock, timeout, [&] {
-      return output_.size() > from && output_.find(text, from) != std::string::npos;
-    });
+    return arrived_.wait_for(lock, timeout,
+                             [&] { return output_.size() > from && output_.find(text, from) != std::string::npos; });
   }
 
   // Waits until the terminal is in raw mode, i.e. the program reads keys.
-  bool wait_raw(std::chrono::milliseconds timeout = 60s) { return wait([&] { return is_raw(settings()); }, timeout); }
+  bool wait_raw(std::chrono::milliseconds timeout = 60s) {
+    return wait([&] { return is_raw(settings()); }, timeout);
+  }
 
   void type(std::string_view bytes) {
     if (::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ADD_FAILURE() << "typing";
@@ -239,7 +242,9 @@ class PtyProgram {
     }
     return static_cast<bool>(f >> tpgid) && tpgid == pid_;
   }
-  bool wait_shell_has_terminal() { return wait([&] { return shell_has_terminal(); }, 60s); }
+  bool wait_shell_has_terminal() {
+    return wait([&] { return shell_has_terminal(); }, 60s);
+  }
 
   // How often the program has gone to sleep so far, and whether it sleeps now
   // with every byte typed read, i.e. waits for a key.
@@ -268,7 +273,9 @@ class PtyProgram {
     f >> number;
     return number == std::to_string(SYS_write);
   }
-  bool wait_writing() { return wait([&] { return writing(); }, 60s); }
+  bool wait_writing() {
+    return wait([&] { return writing(); }, 60s);
+  }
 
   // Waits until it sleeps in poll() and returns the count of sleeps then.
   long wait_asleep() {
@@ -370,9 +377,8 @@ void reach(PtyProgram& p, const Place& place) {
 // signal, at a key wait of the series programs (raw for that wait only) and
 // at the line input of the integer programs (raw for the whole run).
 TEST(SignalsThatEnd, RestoreTheTerminalAndEndByTheSameSignal) {
-  std::vector<int> signals = {SIGHUP,    SIGQUIT,  SIGILL,  SIGTRAP,  SIGABRT,      SIGUSR1,     SIGUSR2,
-                              SIGALRM,   SIGTERM,  SIGXCPU, SIGXFSZ,  SIGVTALRM,    SIGPROF,     SIGIO,
-                              SIGSYS,    SIGRTMIN, SIGRTMAX, SIGRTMIN + 1};
+  std::vector<int> signals = {SIGHUP,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGUSR1, SIGUSR2,  SIGALRM,  SIGTERM,
+                              SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,  SIGRTMIN, SIGRTMAX, SIGRTMIN + 1};
 #ifdef SIGSTKFLT
   signals.push_back(SIGSTKFLT);
 #endif
@@ -447,7 +453,8 @@ TEST(StalledTerminal, ASignalStillEndsTheProgramAtOnce) {
       {"notecombo", "1", SIGQUIT},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.program) + (*c.typed ? " writing" : " waiting") + ", signal " + std::to_string(c.signal));
+    SCOPED_TRACE(std::string(c.program) + (*c.typed ? " writing" : " waiting") + ", signal " +
+                 std::to_string(c.signal));
     PtyProgram p(c.program);
     ASSERT_TRUE(p.wait_output(":"));
     ASSERT_TRUE(p.wait_raw());
@@ -526,7 +533,7 @@ TEST(Suspend, UnderJobControlRestoresWhileStoppedAndRepaintsOnResume) {
   const std::size_t mark = p.output().size();
   ASSERT_TRUE(p.wait_shell_has_terminal());
   p.foreground();
-  EXPECT_TRUE(p.wait_output("trojkata:", mark)) << "repainted" ;
+  EXPECT_TRUE(p.wait_output("trojkata:", mark)) << "repainted";
   EXPECT_EQ(describe(p.settings()), raw);
   p.type("\r");
   ASSERT_TRUE(p.wait_output("***", mark));
@@ -607,12 +614,9 @@ TEST(ContinueFlood, AtTheEndTheTerminalStaysRestored) {
     int signal;          // the signal that ends it instead
   };
   const Case cases[] = {
-      {"pisum", "0.5\n", "Suma 4.000000", "x", 0},
-      {"harmsum", "0.5\n", "Suma 1.833333", "x", 0},
-      {"notecombo", "1 1 1 5\r", "50 | 20 | 10 |", "x", 0},
-      {"startri", "1\r", "*", "\r", 0},
-      {"pisum", "0.5\n", "Suma 4.000000", "", SIGTERM},
-      {"startri", "", "trojkata:", "", SIGHUP},
+      {"pisum", "0.5\n", "Suma 4.000000", "x", 0},          {"harmsum", "0.5\n", "Suma 1.833333", "x", 0},
+      {"notecombo", "1 1 1 5\r", "50 | 20 | 10 |", "x", 0}, {"startri", "1\r", "*", "\r", 0},
+      {"pisum", "0.5\n", "Suma 4.000000", "", SIGTERM},     {"startri", "", "trojkata:", "", SIGHUP},
   };
   constexpr int runs = 20;
   for (const Case& c : cases) {

@@ -30,8 +30,7 @@ const Program programs[] = {
 
 // Runs `shell` (with $0 the program, $1 a file holding `input`) in a session
 // of its own, so no terminal is there; stdout and stderr as the shell says.
-std::string run_shell(const std::string& program, const std::string& input, const std::string& shell,
-                      int* status) {
+std::string run_shell(const std::string& program, const std::string& input, const std::string& shell, int* status) {
   static int runs = 0;
   const std::string file =
       testing::TempDir() + "streams_input_" + std::to_string(getpid()) + "_" + std::to_string(++runs);
@@ -108,6 +107,7 @@ TEST(Streams, PipedTextIsUtf8InAUtf8LocaleAndBytesOtherwise) {
     std::string input;
     std::string echoed;  // what the stream shows of the typed line
   };
+  // clang-format off
   const Case cases[] = {
       {"C.UTF-8", "\xC4\x85\n\n", "\xC4\x85"},              // one letter: 0xA5 within, UTF-8 outside
       {"C.UTF-8", "\xC5\x82\xE2\x82\xAC\xFF" "a\n\n", "\xC5\x82" "a"},  // a letter the code page lacks and a stray byte are dropped
@@ -115,14 +115,14 @@ TEST(Streams, PipedTextIsUtf8InAUtf8LocaleAndBytesOtherwise) {
       {"C", "\xC4\x85\n\n", "\xC4\x85"},                     // two bytes, each a key of its own
       {"C", "\xA5\n\n", "\xA5"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + " " + testing::PrintToString(c.input));
     int status = -1;
-    const std::string out = run_shell(
-        "startri", c.input, std::string("LC_ALL=") + c.locale + " exec \"$0\" < \"$1\" 2>&1", &status);
+    const std::string out =
+        run_shell("startri", c.input, std::string("LC_ALL=") + c.locale + " exec \"$0\" < \"$1\" 2>&1", &status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(out, "Podaj wysokosc trojkata: " + c.echoed + "\r\nZly format danych\r\n" +
-                       "Podaj wysokosc trojkata: ");
+    EXPECT_EQ(out, "Podaj wysokosc trojkata: " + c.echoed + "\r\nZly format danych\r\n" + "Podaj wysokosc trojkata: ");
   }
 }
 

@@ -36,8 +36,7 @@ struct PtyRun {
 // `typed` is typed once the terminal is in the mode the step asks for: raw
 // (the integer programs read keys) or as it is (the series programs' line
 // input reads it as it comes).
-PtyRun run_on_pty(const std::string& path, const char* term, const std::vector<std::string>& typed,
-                  bool wait_for_raw) {
+PtyRun run_on_pty(const std::string& path, const char* term, const std::vector<std::string>& typed, bool wait_for_raw) {
   PtyRun r;
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
@@ -57,7 +56,10 @@ PtyRun run_on_pty(const std::string& path, const char* term, const std::vector<s
     for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
     if (slave > 2) close(slave);
     close(master);
-    if (term) setenv("TERM", term, 1); else unsetenv("TERM");
+    if (term)
+      setenv("TERM", term, 1);
+    else
+      unsetenv("TERM");
     setenv("LC_ALL", "C.UTF-8", 1);
     signal(SIGPIPE, SIG_DFL);
     execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));

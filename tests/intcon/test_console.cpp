@@ -67,6 +67,7 @@ TEST_P(LineEditor, StoresAndEchoes) {
 
 const std::string bs_erase = "\b \b";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Keys, LineEditor,
     testing::Values(
@@ -92,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "abcde" + bs_erase + bs_erase + bs_erase + bs_erase + bs_erase + "abcde\r\n"},
         EditorCase{"first_line_recalls_nothing", "", "\x06\x04x\r", "x", "x\r\n"}),
     [](const testing::TestParamInfo<EditorCase>& p) { return std::string(p.param.name); });
+// clang-format on
 
 TEST(LineEditor, RecallCopiesOnlyTheLineJustUsed) {
   // "12345" then "ab": the buffer holds "ab\r\n5\r\n"; the mark is 4, so the
@@ -476,6 +478,7 @@ TEST_P(BreakKey, EndsWithCaretCAndStatus255) {
   }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Points, BreakKey,
     testing::Values(
@@ -517,6 +520,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "ab^C\r\n"}),
     [](const testing::TestParamInfo<BreakCase>& p) { return std::string(p.param.name); });
+// clang-format on
 
 TEST(BreakKey, NothingHappensWithoutIt) {
   ScriptedPcConsole pc;

@@ -54,28 +54,24 @@ TEST_P(Tokens, ValueOrCode106) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Tokens,
     testing::Values(
-        TokenCase{"0", 0, false}, TokenCase{"007", 7, false}, TokenCase{"+7", 7, false},
-        TokenCase{"-0", 0, false}, TokenCase{"-15", -15, false},
-        TokenCase{"$ff", 255, false}, TokenCase{"$FF", 255, false},
-        TokenCase{"$aB", 171, false}, TokenCase{"-$10", -16, false},
-        TokenCase{"$FFFFFFFF", -1, false}, TokenCase{"$7FFFFFFF", 2147483647, false},
-        TokenCase{"$80000000", INT32_MIN, false}, TokenCase{"-$FFFFFFFF", 1, false},
-        TokenCase{"-$80000000", INT32_MIN, false},
+        TokenCase{"0", 0, false}, TokenCase{"007", 7, false}, TokenCase{"+7", 7, false}, TokenCase{"-0", 0, false},
+        TokenCase{"-15", -15, false}, TokenCase{"$ff", 255, false}, TokenCase{"$FF", 255, false},
+        TokenCase{"$aB", 171, false}, TokenCase{"-$10", -16, false}, TokenCase{"$FFFFFFFF", -1, false},
+        TokenCase{"$7FFFFFFF", 2147483647, false}, TokenCase{"$80000000", INT32_MIN, false},
+        TokenCase{"-$FFFFFFFF", 1, false}, TokenCase{"-$80000000", INT32_MIN, false},
         TokenCase{"$00000000000000FF", 255, false},  // leading zeros shift nothing out
         TokenCase{"2147483647", 2147483647, false}, TokenCase{"-2147483648", INT32_MIN, false},
-        TokenCase{"+2147483647", 2147483647, false},
-        TokenCase{"00000000000000000002147483647", 2147483647, false},
-        TokenCase{"2147483648", 0, true}, TokenCase{"-2147483649", 0, true},
-        TokenCase{"$100000000", 0, true}, TokenCase{"$123456789", 0, true},
+        TokenCase{"+2147483647", 2147483647, false}, TokenCase{"00000000000000000002147483647", 2147483647, false},
+        TokenCase{"2147483648", 0, true}, TokenCase{"-2147483649", 0, true}, TokenCase{"$100000000", 0, true},
+        TokenCase{"$123456789", 0, true},
         // Values that a plain 32-bit accumulation would wrap into range.
-        TokenCase{"4294967296", 0, true}, TokenCase{"4294967303", 0, true},
-        TokenCase{"2684354560", 0, true}, TokenCase{"99999999999999999999", 0, true},
-        TokenCase{"12abc", 0, true}, TokenCase{"1.5", 0, true}, TokenCase{"1e3", 0, true},
-        TokenCase{"0x10", 0, true}, TokenCase{"--1", 0, true}, TokenCase{"+-1", 0, true},
-        TokenCase{"$-1", 0, true}, TokenCase{"+$", 0, true}, TokenCase{"-$", 0, true},
-        TokenCase{"+", 0, true}, TokenCase{"-", 0, true}, TokenCase{"$", 0, true},
-        TokenCase{"$$1", 0, true}, TokenCase{"$fg", 0, true}, TokenCase{"1$", 0, true},
-        TokenCase{"1,2,3,100", 0, true}, TokenCase{"5,", 0, true}, TokenCase{"\x80", 0, true}));
+        TokenCase{"4294967296", 0, true}, TokenCase{"4294967303", 0, true}, TokenCase{"2684354560", 0, true},
+        TokenCase{"99999999999999999999", 0, true}, TokenCase{"12abc", 0, true}, TokenCase{"1.5", 0, true},
+        TokenCase{"1e3", 0, true}, TokenCase{"0x10", 0, true}, TokenCase{"--1", 0, true}, TokenCase{"+-1", 0, true},
+        TokenCase{"$-1", 0, true}, TokenCase{"+$", 0, true}, TokenCase{"-$", 0, true}, TokenCase{"+", 0, true},
+        TokenCase{"-", 0, true}, TokenCase{"$", 0, true}, TokenCase{"$$1", 0, true}, TokenCase{"$fg", 0, true},
+        TokenCase{"1$", 0, true}, TokenCase{"1,2,3,100", 0, true}, TokenCase{"5,", 0, true},
+        TokenCase{"\x80", 0, true}));
 
 // The 16-bit read refuses what its variable cannot hold, as a malformed
 // number: code 106, the value 0, and the rest of the line left for the next read.
@@ -85,11 +81,10 @@ TEST(ReadNumber16, RefusesValuesOutsideSixteenBits) {
     std::int16_t value;
     bool refused;
   };
-  for (const Case& c : {Case{"32767", 32767, false}, Case{"-32768", -32768, false},
-                        Case{"$7FFF", 32767, false}, Case{"$FFFFFFFF", -1, false},
-                        Case{"32768", 0, true}, Case{"-32769", 0, true},
-                        Case{"40000", 0, true}, Case{"65541", 0, true}, Case{"65536", 0, true},
-                        Case{"$8000", 0, true}, Case{"abc", 0, true}}) {
+  for (const Case& c :
+       {Case{"32767", 32767, false}, Case{"-32768", -32768, false}, Case{"$7FFF", 32767, false},
+        Case{"$FFFFFFFF", -1, false}, Case{"32768", 0, true}, Case{"-32769", 0, true}, Case{"40000", 0, true},
+        Case{"65541", 0, true}, Case{"65536", 0, true}, Case{"$8000", 0, true}, Case{"abc", 0, true}}) {
     ScriptedPcConsole pc;
     pc.type(std::string(c.token) + " 5\r");
     intcon::Io io(pc);
@@ -156,8 +151,7 @@ TEST(ReadNumber, FourNumbersHoweverTheLinesFall) {
     ScriptedPcConsole pc;
     pc.type(typed);
     intcon::Io io(pc);
-    const std::int32_t a = io.read_number(), b = io.read_number(), c = io.read_number(),
-                       d = io.read_number();
+    const std::int32_t a = io.read_number(), b = io.read_number(), c = io.read_number(), d = io.read_number();
     io.end_input_line();  // the rest of the fourth number's line goes
     io.check_io();
     EXPECT_EQ(a, 2) << typed;
@@ -329,8 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"width_0", [](intcon::Io& io) { io.write_number(50, 0); }, "50"},
         FieldCase{"zero", [](intcon::Io& io) { io.write_number(0, 1); }, "0"},
         FieldCase{"int32_min", [](intcon::Io& io) { io.write_number(INT32_MIN, 0); }, "-2147483648"},
-        FieldCase{"int32_max_in_12", [](intcon::Io& io) { io.write_number(INT32_MAX, 12); },
-                  "  2147483647"},
+        FieldCase{"int32_max_in_12", [](intcon::Io& io) { io.write_number(INT32_MAX, 12); }, "  2147483647"},
         FieldCase{"negative_width", [](intcon::Io& io) { io.write_number(7, -3); }, "7"},
         FieldCase{"bar_in_2", [](intcon::Io& io) { io.write_char('|', 2); }, " |"},
         FieldCase{"char_in_0", [](intcon::Io& io) { io.write_char('*', 0); }, "*"},
@@ -338,8 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"text_in_6", [](intcon::Io& io) { io.write_text("abc", 6); }, "   abc"},
         FieldCase{"text_wider", [](intcon::Io& io) { io.write_text("abcdef", 3); }, "abcdef"},
         FieldCase{"text_min_width", [](intcon::Io& io) { io.write_text("a", INT16_MIN); }, "a"},
-        FieldCase{"wide_field", [](intcon::Io& io) { io.write_char('x', 300); },
-                  std::string(299, ' ') + "x"},
+        FieldCase{"wide_field", [](intcon::Io& io) { io.write_char('x', 300); }, std::string(299, ' ') + "x"},
         FieldCase{"line_end", [](intcon::Io& io) { io.end_output_line(); }, "\r\n"}),
     [](const testing::TestParamInfo<FieldCase>& p) { return std::string(p.param.name); });
 
@@ -359,7 +351,10 @@ TEST(CheckIo, FailedCheckWritesTheMessageAndExitsWithTheCode) {
       io.read_number();
       io.read_number();
       io.end_input_line();
+      // The call must be on the line it records.
+      // clang-format off
       line = __LINE__; io.check_io();
+      // clang-format on
     });
   }
   EXPECT_EQ(status, 106);
@@ -379,7 +374,10 @@ TEST(CheckIo, MessageGoesBelowTheEchoedInputOnTheScreen) {
     io.check_io();
     for (int i = 0; i < 4; ++i) io.read_number();
     io.end_input_line();
+    // The call must be on the line it records.
+    // clang-format off
     line = __LINE__; io.check_io();
+    // clang-format on
   });
   EXPECT_EQ(status, 106);
   EXPECT_EQ(pc.model.text(0), "Podaj:");

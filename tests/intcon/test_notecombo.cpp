@@ -21,18 +21,14 @@ using platform::ScriptedPcConsole;
 constexpr std::string_view prompt = "Podaj liczby banknotow 50, 20, 10 oraz kwote: ";
 constexpr std::string_view separator = "---|----|----|----";
 
-int run(ScriptedPcConsole& console) {
-  return platform::run_scripted<platform::PcConsole>(intcon::notecombo, console);
-}
+int run(ScriptedPcConsole& console) { return platform::run_scripted<platform::PcConsole>(intcon::notecombo, console); }
 
 struct Mix {
   int m50, m20, m10;
   bool operator==(const Mix&) const = default;
 };
 
-void PrintTo(const Mix& m, std::ostream* os) {
-  *os << '(' << m.m50 << ", " << m.m20 << ", " << m.m10 << ')';
-}
+void PrintTo(const Mix& m, std::ostream* os) { *os << '(' << m.m50 << ", " << m.m20 << ", " << m.m10 << ')'; }
 
 std::vector<std::string> split_lines(std::string_view text) {
   std::vector<std::string> lines;
@@ -60,9 +56,7 @@ std::vector<Mix> listed_mixes(const std::string& stream, int kwota) {
     Mix m{};
     int amount = 0;
     char tail = 0;
-    EXPECT_EQ(std::sscanf(lines[i + 1].c_str(), "%d |%d |%d |%d%c", &m.m50, &m.m20, &m.m10,
-                          &amount, &tail),
-              4)
+    EXPECT_EQ(std::sscanf(lines[i + 1].c_str(), "%d |%d |%d |%d%c", &m.m50, &m.m20, &m.m10, &amount, &tail), 4)
         << lines[i + 1];
     EXPECT_EQ(amount, kwota);
     mixes.push_back(m);
@@ -83,14 +77,12 @@ std::vector<Mix> triple_loop(int ile50, int ile20, int ile10, int kwota) {
 // Typed input for a listing of exactly `n` mixes: no 50-notes, and each m20
 // from 0 to n - 1 completed by the 10-notes.
 std::string input_for_mixes(int n) {
-  return "0 " + std::to_string(n - 1) + ' ' + std::to_string(2 * (n - 1)) + ' ' +
-         std::to_string(20 * (n - 1)) + '\r';
+  return "0 " + std::to_string(n - 1) + ' ' + std::to_string(2 * (n - 1)) + ' ' + std::to_string(20 * (n - 1)) + '\r';
 }
 
 std::size_t count_of(std::string_view text, std::string_view what) {
   std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1))
-    ++n;
+  for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1)) ++n;
   return n;
 }
 
@@ -104,8 +96,7 @@ struct Wait {
 void record_waits(ScriptedPcConsole& console, std::vector<Wait>& waits) {
   console.on_key_read = [&waits](ScriptedPcConsole& c) {
     if (c.bytes.find("50 |") == std::string::npos) return;  // still typing the numbers
-    waits.push_back({count_of(c.bytes, separator), intcon_test::screen_lines(c), c.model.cursor_x,
-                     c.model.cursor_y});
+    waits.push_back({count_of(c.bytes, separator), intcon_test::screen_lines(c), c.model.cursor_x, c.model.cursor_y});
   };
 }
 
@@ -122,18 +113,18 @@ TEST(NotecomboListing, MixesForCountsAndAmounts) {
                                 {0, 5, 0},  {1, 0, 5}, {1, 1, 3}, {1, 2, 1}, {2, 0, 0}};
   const ListingCase cases[] = {
       {"2 5 10 100\r", 100, ten},
-      {"2\r5\r10\r100\r", 100, ten},         // one number a line
-      {"2 5\r\r10 100\r", 100, ten},         // two and two, an empty line between
-      {"002 +5 $A 100\r", 100, ten},         // any well-formed token
-      {"3 3 3 0\r", 0, {{0, 0, 0}}},         // the empty mix makes 0
+      {"2\r5\r10\r100\r", 100, ten},  // one number a line
+      {"2 5\r\r10 100\r", 100, ten},  // two and two, an empty line between
+      {"002 +5 $A 100\r", 100, ten},  // any well-formed token
+      {"3 3 3 0\r", 0, {{0, 0, 0}}},  // the empty mix makes 0
       {"0 0 0 0\r", 0, {{0, 0, 0}}},
-      {"-1 5 5 0\r", 0, {}},                 // any negative count: no mix at all
+      {"-1 5 5 0\r", 0, {}},  // any negative count: no mix at all
       {"5 -1 5 0\r", 0, {}},
       {"5 5 -1 0\r", 0, {}},
-      {"2 5 10 105\r", 105, {}},             // not a multiple of 10
+      {"2 5 10 105\r", 105, {}},  // not a multiple of 10
       {"2 5 10 -10\r", -10, {}},
-      {"2 5 10 310\r", 310, {}},             // more than all the notes together
-      {"2 5 10 300\r", 300, {{2, 5, 10}}},   // exactly all of them
+      {"2 5 10 310\r", 310, {}},            // more than all the notes together
+      {"2 5 10 300\r", 300, {{2, 5, 10}}},  // exactly all of them
       {"0 0 7 70\r", 70, {{0, 0, 7}}},
       {"0 3 0 60\r", 60, {{0, 3, 0}}},
       {"1 1 1 50 abc 7\r", 50, {{1, 0, 0}}},  // extra tokens discarded, malformed or not
@@ -159,8 +150,8 @@ TEST(NotecomboListing, MatchesTripleLoopOnSmallInputs) {
     for (int ile20 : counts)
       for (int ile10 : counts)
         for (int kwota : amounts) {
-          const std::string typed = std::to_string(ile50) + ' ' + std::to_string(ile20) + ' ' +
-                                    std::to_string(ile10) + ' ' + std::to_string(kwota) + '\r';
+          const std::string typed = std::to_string(ile50) + ' ' + std::to_string(ile20) + ' ' + std::to_string(ile10) +
+                                    ' ' + std::to_string(kwota) + '\r';
           SCOPED_TRACE(typed);
           ScriptedPcConsole console(ScriptedPcConsole::Output::stream);
           console.type(typed);
@@ -304,18 +295,17 @@ TEST(NotecomboPauses, KeyWithoutCharacterCodeSatisfiesTwoWaits) {
 
 TEST(NotecomboInput, MalformedOrOutOfRangeNumberEndsWithRuntimeError) {
   const char* const cases[] = {
-      "2 x 10 100\r",  "1,2,3,100\r",     "2 5 10 1.5\r",   "+ 5 10 100\r", "2 5 10 0x10\r",
+      "2 x 10 100\r",  "1,2,3,100\r",   "2 5 10 1.5\r",   "+ 5 10 100\r",  "2 5 10 0x10\r",
       "x\r",  // the reads after the bad one do not wait for more lines
-      "40000 0 0 0\r", "0 0 0 32768\r",   "0 -32769 0 0\r", "65536 0 0 0\r",
-      "0 0 $10000 0\r", "40000\r",
+      "40000 0 0 0\r", "0 0 0 32768\r", "0 -32769 0 0\r", "65536 0 0 0\r", "0 0 $10000 0\r", "40000\r",
   };
   for (const char* typed : cases) {
     SCOPED_TRACE(typed);
     ScriptedPcConsole console(ScriptedPcConsole::Output::stream);
     console.type(typed).type("k");
     EXPECT_EQ(run(console), 106);
-    const std::string head = std::string(prompt) + "\r\n" +
-                             std::string(typed, std::string_view(typed).size() - 1) + "\r\n";
+    const std::string head =
+        std::string(prompt) + "\r\n" + std::string(typed, std::string_view(typed).size() - 1) + "\r\n";
     ASSERT_EQ(console.stream.substr(0, head.size()), head);
     const std::string message = console.stream.substr(head.size());
     EXPECT_EQ(message.rfind("Runtime error 106 at notecombo:", 0), 0u) << message;

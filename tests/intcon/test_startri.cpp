@@ -19,13 +19,10 @@ using platform::ScriptedPcConsole;
 constexpr std::string_view prompt = "Podaj wysokosc trojkata: ";
 constexpr std::string_view message = "Zly format danych";
 
-int run(ScriptedPcConsole& console) {
-  return platform::run_scripted<platform::PcConsole>(intcon::startri, console);
-}
+int run(ScriptedPcConsole& console) { return platform::run_scripted<platform::PcConsole>(intcon::startri, console); }
 
 std::string row(int blanks, int stars) {
-  return std::string(static_cast<std::size_t>(blanks), ' ') +
-         std::string(static_cast<std::size_t>(stars), '*');
+  return std::string(static_cast<std::size_t>(blanks), ' ') + std::string(static_cast<std::size_t>(stars), '*');
 }
 
 using intcon_test::screen_lines;
@@ -54,6 +51,7 @@ void expect_transcripts(const Case (&cases)[N]) {
 
 TEST(StartriDrawing, TranscriptsForHeights) {
   const std::string p(prompt);
+  // clang-format off
   const Case cases[] = {
       {"1\r\r", p + "1\r\n" "*\r\n" "\r\n"},
       {"3\rdone\r", p + "3\r\n" "  *\r\n" " ***\r\n" "*****\r\n" "done\r\n"},
@@ -66,6 +64,7 @@ TEST(StartriDrawing, TranscriptsForHeights) {
       // An empty line is passed over without a message.
       {"\r\r2\r\r", p + "\r\n" "\r\n" "2\r\n" " *\r\n" "***\r\n" "\r\n"},
   };
+  // clang-format on
   expect_transcripts(cases);
 }
 
@@ -94,11 +93,16 @@ TEST(StartriDrawing, RowsOnTheScreenAroundTheWidth) {
     std::vector<Line> lines;  // the cursor waits on the blank bottom line
   };
   const ScreenCase cases[] = {
-      {"height 40: every row fits", 40,
-       {{23, row(0, 79)}, {22, row(1, 77)},
-        {0, row(23, 33)}}},  // the prompt and rows 1 to 16 have scrolled off
-      {"height 41: row 40 fills a line, row 41 spills one star", 41,
-       {{23, "*"}, {22, row(0, 80)}, {21, ""}, {20, row(1, 79)}, {19, row(2, 77)},
+      {"height 40: every row fits",
+       40,
+       {{23, row(0, 79)}, {22, row(1, 77)}, {0, row(23, 33)}}},  // the prompt and rows 1 to 16 have scrolled off
+      {"height 41: row 40 fills a line, row 41 spills one star",
+       41,
+       {{23, "*"},
+        {22, row(0, 80)},
+        {21, ""},
+        {20, row(1, 79)},
+        {19, row(2, 77)},
         {0, row(21, 39)}}},  // rows 1 to 19 have scrolled off
   };
   for (const ScreenCase& c : cases) {
@@ -123,6 +127,7 @@ TEST(StartriDrawing, RowsOnTheScreenAroundTheWidth) {
 TEST(StartriRefusal, MalformedOrOutOfRangeHeightIsAskedForAgain) {
   const std::string p(prompt);
   const std::string m = std::string(message) + "\r\n";
+  // clang-format off
   const Case cases[] = {
       // Refused, a key, then a new line at the prompt of a cleared screen.
       {"abc\rk2\r\r", p + "abc\r\n" + m + p + "2\r\n" " *\r\n" "***\r\n" "\r\n"},
@@ -137,6 +142,7 @@ TEST(StartriRefusal, MalformedOrOutOfRangeHeightIsAskedForAgain) {
       // Two malformed tokens: the second message follows the prompt at once.
       {"abc 1.5\rkk1\r\r", p + "abc 1.5\r\n" + m + p + m + p + "1\r\n" "*\r\n" "\r\n"},
   };
+  // clang-format on
   expect_transcripts(cases);
 }
 
@@ -178,7 +184,9 @@ TEST(StartriRefusal, KeyWithoutCharacterCodeAtTheMessagesWait) {
     ScriptedPcConsole console(ScriptedPcConsole::Output::stream);
     console.type("abc def 1\r").press(platform::extended_key(platform::scan::f1)).type("\r");
     EXPECT_EQ(run(console), 0);
+    // clang-format off
     EXPECT_EQ(console.stream, p + "abc def 1\r\n" + m + p + m + p + "*\r\n" "\r\n");
+    // clang-format on
   }
   {
     SCOPED_TRACE("a line typed in between clears the pending code");
@@ -186,7 +194,9 @@ TEST(StartriRefusal, KeyWithoutCharacterCodeAtTheMessagesWait) {
     console.type("abc\r").press(platform::extended_key(platform::scan::f1));
     console.type("x 1\r").type("k").type("\r");
     EXPECT_EQ(run(console), 0);
+    // clang-format off
     EXPECT_EQ(console.stream, p + "abc\r\n" + m + p + "x 1\r\n" + m + p + "*\r\n" "\r\n");
+    // clang-format on
     EXPECT_EQ(console.keys_left(), 0u);
   }
 }
@@ -197,7 +207,9 @@ TEST(StartriEnd, KeyboardInputEndingAtTheFinalWaitEndsNormally) {
   ScriptedPcConsole console(ScriptedPcConsole::Output::stream);
   console.type("2\r");
   EXPECT_EQ(run(console), 0);
+  // clang-format off
   EXPECT_EQ(console.stream, std::string(prompt) + "2\r\n" " *\r\n" "***\r\n");
+  // clang-format on
 }
 
 TEST(StartriEnd, BreakDuringTheDrawingStopsAfterTheNextCharacter) {

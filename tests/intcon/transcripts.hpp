@@ -8,6 +8,7 @@ namespace intcon_test {
 
 // notecombo's whole byte stream for the typed line 2 5 10 100: the prompt and
 // its line end, the echo, the header and the ten mixes.
+// clang-format off
 inline const std::string ten_mixes_transcript =
     "Podaj liczby banknotow 50, 20, 10 oraz kwote: \r\n"
     "2 5 10 100\r\n"
@@ -22,5 +23,6 @@ inline const std::string ten_mixes_transcript =
     "---|----|----|----\r\n" " 1 |  1 |  3 | 100\r\n"
     "---|----|----|----\r\n" " 1 |  2 |  1 | 100\r\n"
     "---|----|----|----\r\n" " 2 |  0 |  0 | 100\r\n";
+// clang-format on
 
 }  // namespace intcon_test

@@ -153,7 +153,7 @@ TEST(PcConsoleInTerminal, ShowsTheModelReadsKeysAndRestoresTheTerminal) {
 TEST(PcConsoleInTerminal, BreakKeyAndSignalsEndWithTheTerminalRestored) {
   struct Case {
     const char* what;
-    int signal;         // sent with kill, or 0 to type the key
+    int signal;  // sent with kill, or 0 to type the key
     const char* key;
     int status;
   };
@@ -274,13 +274,10 @@ TEST(StdConsoleInTerminal, KeyWaitReadsOneKeyWholeAndRestores) {
     const char* shows;
   };
   const Case cases[] = {
-      {"x", literal, "key 120,0"},
-      {"C-c", named, "key 3,0"},   // the interrupt key is an ordinary key here
-      {"C-z", named, "key 26,0"},
-      {"Up", named, "key 0,72"},   // its whole sequence is read, nothing left for the shell
-      {"F12", named, "key 0,134"},
-      {"Escape", named, "key 27,0"},
-      {"b1", hex, "key 0,0"},      // a byte that is no character (a Latin-2 terminal's letter) is a key press too
+      {"x", literal, "key 120,0"}, {"C-c", named, "key 3,0"},  // the interrupt key is an ordinary key here
+      {"C-z", named, "key 26,0"},  {"Up", named, "key 0,72"},  // its whole sequence is read, nothing left for the shell
+      {"F12", named, "key 0,134"}, {"Escape", named, "key 27,0"},
+      {"b1", hex, "key 0,0"},  // a byte that is no character (a Latin-2 terminal's letter) is a key press too
   };
   for (const Case& c : cases) {
     e2e::Tmux t(80, 25);

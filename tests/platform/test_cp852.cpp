@@ -46,9 +46,8 @@ TEST(Cp852, BoxAndBlockCharacters) {
 TEST(Cp852, OtherCharactersOfTheCodePage) {
   // Neighbouring languages' letters, and the signs that are easy to get wrong.
   const Character others[] = {
-      {"é", 0x82}, {"ä", 0x84}, {"ö", 0x94}, {"ü", 0x81}, {"ß", 0xE1}, {"Á", 0xB5},
-      {"ř", 0xFD}, {"š", 0xE7}, {"ů", 0x85}, {"ő", 0x8B}, {"ű", 0xFB},
-      {"\u00A0", 0xFF}, {"\u00AD", 0xF0}, {"˙", 0xFA}, {"¤", 0xCF},
+      {"é", 0x82}, {"ä", 0x84}, {"ö", 0x94}, {"ü", 0x81},      {"ß", 0xE1},      {"Á", 0xB5}, {"ř", 0xFD}, {"š", 0xE7},
+      {"ů", 0x85}, {"ő", 0x8B}, {"ű", 0xFB}, {"\u00A0", 0xFF}, {"\u00AD", 0xF0}, {"˙", 0xFA}, {"¤", 0xCF},
   };
   for (const Character& ch : others) expect_both_ways(ch);
 }
@@ -86,9 +85,9 @@ TEST(Cp852, PolishLetters) {
     int byte;
   };
   const Letter letters[] = {
-      {"ą", 0xA5}, {"ć", 0x86}, {"ę", 0xA9}, {"ł", 0x88}, {"ń", 0xE4}, {"ó", 0xA2}, {"ś", 0x98},
-      {"ź", 0xAB}, {"ż", 0xBE}, {"Ą", 0xA4}, {"Ć", 0x8F}, {"Ę", 0xA8}, {"Ł", 0x9D}, {"Ń", 0xE3},
-      {"Ó", 0xE0}, {"Ś", 0x97}, {"Ź", 0x8D}, {"Ż", 0xBD},
+      {"ą", 0xA5}, {"ć", 0x86}, {"ę", 0xA9}, {"ł", 0x88}, {"ń", 0xE4}, {"ó", 0xA2},
+      {"ś", 0x98}, {"ź", 0xAB}, {"ż", 0xBE}, {"Ą", 0xA4}, {"Ć", 0x8F}, {"Ę", 0xA8},
+      {"Ł", 0x9D}, {"Ń", 0xE3}, {"Ó", 0xE0}, {"Ś", 0x97}, {"Ź", 0x8D}, {"Ż", 0xBD},
   };
   for (const Letter& l : letters) {
     // Two-byte UTF-8: 110xxxxx 10xxxxxx.

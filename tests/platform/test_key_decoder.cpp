@@ -67,6 +67,7 @@ TEST_P(KeyDecoderTable, Decodes) {
   EXPECT_EQ(show(decode(c.input).keys), show(c.keys)) << c.what;
 }
 
+// clang-format off
 const Case kCases[] = {
     // Characters.
     {"ASCII as is", {"a1 ~"}, {ch('a'), ch('1'), ch(' '), ch('~')}},
@@ -177,6 +178,7 @@ const Case kCases[] = {
     {"old mouse report cut short by a timeout", {"\x1b[M ", kPause, "5"}, {ch('5')}},
     {"CSI M with a parameter is no mouse report", {"\x1b[1M" "5"}, {ch('5')}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeyDecoderTable, ::testing::ValuesIn(kCases));
 
@@ -224,8 +226,10 @@ TEST(KeyDecoder, ReportsDroppedInputAsIgnored) {
   EXPECT_EQ(decode({"\x80\xff"}).ignored, 2);
   EXPECT_EQ(decode({"\xc0\xaf"}).ignored, 2);
   EXPECT_EQ(decode({"\xed\xa0\x80"}).ignored, 1);
+  // clang-format off
   EXPECT_EQ(decode({"\xc4" "a"}).ignored, 1);
   EXPECT_EQ(decode({"\x1b[A" "a"}).ignored, 0);
+  // clang-format on
   // A control string or a mouse report is one, wherever it ends.
   EXPECT_EQ(decode({"\x1b]11;rgb:0000/0000/0000\x07"}).ignored, 1);
   EXPECT_EQ(decode({"\x1bP1$r0m\x1b\\"}).ignored, 1);
@@ -238,7 +242,9 @@ TEST(KeyDecoder, ReportsDroppedInputAsIgnored) {
 TEST(KeyDecoder, GivesUpAControlStringThatLostItsEnd) {
   const std::string body(KeyDecoder::max_string_length, 'x');
   // The longest string is still swallowed whole.
+  // clang-format off
   Decoded whole = decode({"\x1b]" + body + "\x07" "5"});
+  // clang-format on
   EXPECT_EQ(show(whole.keys), show({ch('5')}));
   EXPECT_EQ(whole.ignored, 1);
   // One byte more and it is given up: what follows is input again.

@@ -214,7 +214,8 @@ void label_lines(TextScreen& m) {
   for (int y = 0; y < TextScreen::lines; ++y) {
     std::string t = "line " + std::to_string(y) + " ";
     for (int x = 0; x < TextScreen::columns; ++x)
-      m.at(x, y).ch = static_cast<std::uint8_t>(x < static_cast<int>(t.size()) ? t[static_cast<std::size_t>(x)] : 'a' + (x + y) % 26);
+      m.at(x, y).ch = static_cast<std::uint8_t>(x < static_cast<int>(t.size()) ? t[static_cast<std::size_t>(x)]
+                                                                               : 'a' + (x + y) % 26);
   }
 }
 
@@ -294,7 +295,8 @@ TEST(TerminalView, SendsOnlyTheDifferences) {
 TEST(TerminalView, MovesOverUnchangedCellsTheShortestWay) {
   Rig rig(80, 25);
   auto put = [&](int x, int y, const std::string& t, std::uint8_t attr = 0x07) {
-    for (std::size_t i = 0; i < t.size(); ++i) rig.model.at(x + static_cast<int>(i), y) = {static_cast<std::uint8_t>(t[i]), attr};
+    for (std::size_t i = 0; i < t.size(); ++i)
+      rig.model.at(x + static_cast<int>(i), y) = {static_cast<std::uint8_t>(t[i]), attr};
   };
   put(0, 0, "Podaj wysokosc trojkata: ");
   rig.model.cursor_x = 25;
@@ -302,18 +304,14 @@ TEST(TerminalView, MovesOverUnchangedCellsTheShortestWay) {
   EXPECT_NE(f.find("Podaj wysokosc trojkata:"), std::string::npos) << "one blank is written, not skipped: " << f;
 
   struct Case {
-    int gap;               // unchanged cells between two changed ones
-    std::uint8_t attr;     // of the unchanged cells (the changed ones are 0x07)
-    std::string between;   // what the frame holds between the two changes
+    int gap;              // unchanged cells between two changed ones
+    std::uint8_t attr;    // of the unchanged cells (the changed ones are 0x07)
+    std::string between;  // what the frame holds between the two changes
   };
   const Case cases[] = {
-      {1, 0x07, "a"},
-      {3, 0x07, "abc"},
-      {4, 0x07, "abcd"},         // 4 bytes either way
-      {5, 0x07, "\x1b[5C"},
-      {9, 0x07, "\x1b[9C"},
-      {40, 0x07, "\x1b[40C"},
-      {1, 0x1E, "\x1b[C"},       // other colours: not rewritten
+      {1, 0x07, "a"},       {3, 0x07, "abc"},     {4, 0x07, "abcd"},  // 4 bytes either way
+      {5, 0x07, "\x1b[5C"}, {9, 0x07, "\x1b[9C"}, {40, 0x07, "\x1b[40C"},
+      {1, 0x1E, "\x1b[C"},  // other colours: not rewritten
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.gap);
@@ -349,7 +347,8 @@ TEST(TerminalView, ScrolledModelRepaintsEveryLineCorrectly) {
 // A line written as the screen writer writes it: the text from the cursor's
 // column, then a line feed (which scrolls on the bottom line).
 void write_line(TextScreen& m, const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) m.at(m.cursor_x + static_cast<int>(i), m.cursor_y).ch = static_cast<std::uint8_t>(text[i]);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    m.at(m.cursor_x + static_cast<int>(i), m.cursor_y).ch = static_cast<std::uint8_t>(text[i]);
   m.cursor_x = 0;
   if (m.cursor_y + 1 < TextScreen::lines)
     ++m.cursor_y;
@@ -382,9 +381,8 @@ TEST(TerminalView, ScrollingFeedsTheTerminalsScrollback) {
     int burst;  // lines written between two frames
   };
   const Case cases[] = {
-      {80, 25, 1},  {80, 25, 7},  {80, 25, 25}, {80, 25, 31},
-      {80, 24, 1},  {80, 24, 25}, {80, 24, 31},
-      {120, 40, 1}, {120, 40, 31}, {40, 10, 3}, {80, 1, 2},
+      {80, 25, 1},  {80, 25, 7},  {80, 25, 25},  {80, 25, 31}, {80, 24, 1}, {80, 24, 25},
+      {80, 24, 31}, {120, 40, 1}, {120, 40, 31}, {40, 10, 3},  {80, 1, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.lines) + " burst " + std::to_string(c.burst));
@@ -591,7 +589,8 @@ TEST(TerminalView, Latin2TerminalShowsAndTypesThePolishLetters) {
 TEST(TerminalView, OtherCodesetsPassTypedBytesUnchanged) {
   for (const char* codeset : {"UTF-8", "ANSI_X3.4-1968", "NO-SUCH-CODESET"}) {
     const TerminalCharset cs = TerminalCharset::for_codeset(codeset);
-    for (int b = 0; b < 256; ++b) ASSERT_EQ(cs.typed(static_cast<std::uint8_t>(b)), std::string(1, static_cast<char>(b))) << codeset;
+    for (int b = 0; b < 256; ++b)
+      ASSERT_EQ(cs.typed(static_cast<std::uint8_t>(b)), std::string(1, static_cast<char>(b))) << codeset;
     EXPECT_EQ(cs.glyph(0xBE), std::string(codeset) == "UTF-8" ? "ż" : "?") << codeset;
   }
 }
@@ -624,15 +623,14 @@ TEST(TerminalView, LeavePlacesTheCursorForTheShell) {
     int cursor_x, cursor_y;
     int content_below;  // a non-blank line below the cursor, or -1
     int want_x, want_y;
-    bool line_end;      // the last row is taken: the view moves on with CR LF
+    bool line_end;  // the last row is taken: the view moves on with CR LF
   };
   const Case cases[] = {
       {25, 0, 12, -1, 0, 12, false},  // at the model's cursor
       {25, 7, 3, -1, 7, 3, false},    // mid-line: the shell continues that line, as on the PC
       {25, 4, 3, 10, 0, 11, false},   // content below: under it
-      {25, 4, 3, 24, 0, 24, true},
-      {24, 0, 24, -1, 0, 23, false},  // 80x24 with the cursor on the model's last line
-      {10, 4, 3, 20, 4, 3, false},    // content below, but not on the terminal: mid-line
+      {25, 4, 3, 24, 0, 24, true},   {24, 0, 24, -1, 0, 23, false},  // 80x24 with the cursor on the model's last line
+      {10, 4, 3, 20, 4, 3, false},                                   // content below, but not on the terminal: mid-line
   };
   for (const Case& c : cases) {
     Rig rig(80, c.lines);
@@ -704,9 +702,9 @@ TEST_F(LocaleCodeset, FromTheVariablesInTheirOrder) {
       {nullptr, nullptr, "C", "ANSI_X3.4-1968"},
       {nullptr, nullptr, "C.UTF-8", "UTF-8"},
       {nullptr, nullptr, "C.utf8", "UTF-8"},
-      {"C", nullptr, "C.UTF-8", "ANSI_X3.4-1968"},   // LC_ALL first
-      {nullptr, "C.UTF-8", "C", "UTF-8"},            // then LC_CTYPE
-      {"", "C.UTF-8", nullptr, "UTF-8"},             // an empty variable counts as unset
+      {"C", nullptr, "C.UTF-8", "ANSI_X3.4-1968"},               // LC_ALL first
+      {nullptr, "C.UTF-8", "C", "UTF-8"},                        // then LC_CTYPE
+      {"", "C.UTF-8", nullptr, "UTF-8"},                         // an empty variable counts as unset
       {nullptr, nullptr, "xx_NOWHERE.UTF-8", "ANSI_X3.4-1968"},  // not on this system: the C locale
   };
   for (const Case& c : cases) {
@@ -714,8 +712,8 @@ TEST_F(LocaleCodeset, FromTheVariablesInTheirOrder) {
     if (c.lc_all) setenv("LC_ALL", c.lc_all, 1);
     if (c.lc_ctype) setenv("LC_CTYPE", c.lc_ctype, 1);
     if (c.lang) setenv("LANG", c.lang, 1);
-    EXPECT_EQ(locale_codeset(), c.want) << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-")
-                                        << " " << (c.lang ? c.lang : "-");
+    EXPECT_EQ(locale_codeset(), c.want) << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
+                                        << (c.lang ? c.lang : "-");
     EXPECT_EQ(locale_is_utf8(), std::string(c.want) == "UTF-8");
   }
 }

@@ -288,12 +288,9 @@ inline float convert(bool negative, std::string_view all_digits, std::int64_t po
   std::uint64_t sig = 0;
   std::int64_t e = 0;
   switch (round_to_64_bits(all_digits, power, sig, e)) {
-    case Kind::zero:
-      return signed_zero(negative);
-    case Kind::infinite:
-      return signed_infinity(negative);
-    case Kind::finite:
-      break;
+    case Kind::zero: return signed_zero(negative);
+    case Kind::infinite: return signed_infinity(negative);
+    case Kind::finite: break;
   }
   return dyadic_to_float(negative, sig, e);
 }
@@ -311,8 +308,8 @@ inline std::string input_model(std::string_view raw) {
 }
 
 struct Read {
-  int result = 0;      // 1, 0 or -1 as read_float gives it
-  float value = 0.0f;  // when result is 1
+  int result = 0;        // 1, 0 or -1 as read_float gives it
+  float value = 0.0f;    // when result is 1
   std::size_t next = 0;  // index of the first character still pending
 };
 

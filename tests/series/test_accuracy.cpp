@@ -77,6 +77,7 @@ TEST(ReadAccuracy, TypedLinesInBothPrograms) {
     bool pisum;
     bool harmsum;
   };
+  // clang-format off
   const Row rows[] = {
       {"0.001", 1, 0x3A83126F, true, true},
       {"1", 1, 0x3F800000, true, true},
@@ -139,6 +140,7 @@ TEST(ReadAccuracy, TypedLinesInBothPrograms) {
       {"1.00000005960464477", 1, 0x3F800000, true, true},
       {"1.00000005960464478", 1, 0x3F800001, false, false},
   };
+  // clang-format on
   for (const Source& src : sources) {
     for (const Row& row : rows) {
       const std::string where = std::string(src.name) + " \"" + row.line + "\"";
@@ -176,6 +178,7 @@ TEST(ReadAccuracy, WholeSessions) {
     int prompts;
     bool accepted;  // 0.25 accepted; otherwise the program ends with status 1
   };
+  // clang-format off
   const Case cases[] = {
       {"blank lines wait without a new prompt", "\n   \n\t\v\f\n  0.25\n", 1, true},
       {"rejected answers prompt again", "abc\n5\n-0.5\n+INF\n0.25\n", 5, true},
@@ -192,6 +195,7 @@ TEST(ReadAccuracy, WholeSessions) {
       {"a long rejected line", std::string(20000, 'x') + "\n0.25\n", 2, true},
       {"a long line with no line end", std::string(20000, '7'), 2, false},
   };
+  // clang-format on
   for (const Source& src : sources) {
     for (const Case& c : cases) {
       const std::string who = std::string(src.name) + ": " + c.name;
@@ -264,6 +268,7 @@ TEST(ReadFloat, SyntaxAndWhatIsHandedBack) {
     std::uint32_t value;
     int next;  // the next character got afterwards, -1 for the end
   };
+  // clang-format off
   const Row rows[] = {
       {"  \n\n\t7;", 1, 0x40E00000, ';'},  // white space across lines
       {"\v\f7 ", 1, 0x40E00000, ' '},
@@ -304,6 +309,7 @@ TEST(ReadFloat, SyntaxAndWhatIsHandedBack) {
       {"340282356779733661637539395458142568448", 1, 0x7F7FFFFF, -1},
       {"1.17549435e-38", 1, 0x00800000, -1},
   };
+  // clang-format on
   for (const Source& src : sources) {
     for (const Row& row : rows) {
       platform::ScriptedStdConsole console(row.text, src.terminal, src.chunk);
@@ -394,7 +400,8 @@ TEST(DecimalToFloat, AgreesWithTheReferenceAtFloatBoundaries) {
   };
   std::mt19937 rng(20240611);
   for (int i = 0; i < 300 / scale; ++i) floats.push_back(static_cast<std::uint32_t>(rng() % 0x7F7FFFFF + 1));
-  for (int i = 0; i < 100 / scale; ++i) floats.push_back(static_cast<std::uint32_t>(rng() % 0x00800000 + 1));  // subnormals
+  for (int i = 0; i < 100 / scale; ++i)
+    floats.push_back(static_cast<std::uint32_t>(rng() % 0x00800000 + 1));  // subnormals
   for (std::uint32_t u : floats) {
     const double f = std::bit_cast<float>(u);
     const double next = u == 0x7F7FFFFF ? std::ldexp(1.0, 128) : double{std::bit_cast<float>(u + 1)};
@@ -452,8 +459,7 @@ TEST(DecimalToExtended, RoundsOnceTo64BitsLikeTheReference) {
     std::uint64_t sig = 0;
     std::int64_t e = 0;
     ASSERT_EQ(reference_decimal::round_to_64_bits(digits, power, sig, e), reference_decimal::Kind::finite);
-    const series::ExtendedBits want{
-        static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (e + 63 + 16383)), sig};
+    const series::ExtendedBits want{static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (e + 63 + 16383)), sig};
     const series::ExtendedBits got = series::decimal_to_extended(negative, digits, power).bits();
     EXPECT_EQ(got.sign_exponent, want.sign_exponent) << digits << "e" << power;
     EXPECT_EQ(got.significand, want.significand) << digits << "e" << power;

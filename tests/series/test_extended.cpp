@@ -58,8 +58,7 @@ TYPED_TEST(ExtendedTable, SeriesTermsStoredAsFloat) {
   // 1/10: the double-rounded float equals the float nearest 0.1.
   EXPECT_EQ(float_bits((one / X::from_float(10.0f)).to_float()), 0x3DCCCCCDU);
   // pisum's result is 4 * suma; exact.
-  EXPECT_EQ(float_bits((X::from_float(4.0f) * X::from_float(0.78539818f)).to_float()),
-            float_bits(4.0f * 0.78539818f));
+  EXPECT_EQ(float_bits((X::from_float(4.0f) * X::from_float(0.78539818f)).to_float()), float_bits(4.0f * 0.78539818f));
 }
 
 TYPED_TEST(ExtendedTable, Conversions) {
@@ -89,12 +88,12 @@ TYPED_TEST(ExtendedTable, Conversions) {
       {"parts smallest denormal", X::from_parts(false, 1, -16445), "0000:0000000000000001"},
       // 128-bit significands, rounded once, a sticky bit in the lowest place.
       {"parts 128: 3 in the low half", X::from_parts(false, series::wide::U128{0, 3}, 0), "4000:C000000000000000"},
-      {"parts 128: 1 + 2^-64, tie, down to even",
-       X::from_parts(false, series::wide::U128{top, top}, -127), "3FFF:8000000000000000"},
-      {"parts 128: 1 + 2^-63 + 2^-64, tie, up to even",
-       X::from_parts(false, series::wide::U128{top | 1, top}, -127), "3FFF:8000000000000002"},
-      {"parts 128: sticky bit above the tie: up",
-       X::from_parts(false, series::wide::U128{top, top | 1}, -127), "3FFF:8000000000000001"},
+      {"parts 128: 1 + 2^-64, tie, down to even", X::from_parts(false, series::wide::U128{top, top}, -127),
+       "3FFF:8000000000000000"},
+      {"parts 128: 1 + 2^-63 + 2^-64, tie, up to even", X::from_parts(false, series::wide::U128{top | 1, top}, -127),
+       "3FFF:8000000000000002"},
+      {"parts 128: sticky bit above the tie: up", X::from_parts(false, series::wide::U128{top, top | 1}, -127),
+       "3FFF:8000000000000001"},
       {"parts 128: all ones carry to 2",
        X::from_parts(true, series::wide::U128{~std::uint64_t{0}, ~std::uint64_t{0}}, -127), "C000:8000000000000000"},
   };

@@ -69,8 +69,7 @@ class Operands {
   // 64 bits made of runs of ones and zeros, or a few other shapes.
   std::uint64_t pattern() {
     switch (below(6)) {
-      case 0:
-        return bits();
+      case 0: return bits();
       case 1: {  // a single run of ones
         const int from = between(0, 63), length = between(1, 64 - from);
         return (length == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << length) - 1)) << from;
@@ -102,17 +101,10 @@ class Operands {
     const std::uint64_t low_mask = position == 63 ? ~std::uint64_t{0} : (half << 1) - 1;
     std::uint64_t low = half;
     switch (below(4)) {
-      case 0:
-        low = half - 1;
-        break;
-      case 1:
-        low = half + 1;
-        break;
-      case 2:
-        low = half | (pattern() & (half - 1) & ~std::uint64_t{0xFF});
-        break;
-      default:
-        break;
+      case 0: low = half - 1; break;
+      case 1: low = half + 1; break;
+      case 2: low = half | (pattern() & (half - 1) & ~std::uint64_t{0xFF}); break;
+      default: break;
     }
     return top | (pattern() & ~low_mask) | low;
   }
@@ -127,20 +119,11 @@ class Operands {
     const std::uint32_t sign = u & 0x80000000U;
     const auto frac = static_cast<std::uint32_t>(pattern() >> 41);
     switch (below(8)) {
-      case 0:
-        break;  // any bits
-      case 1:
-        u = sign | frac;
-        break;  // subnormal or zero
-      case 2:
-        u = sign | (static_cast<std::uint32_t>(between(250, 255)) << 23) | frac;
-        break;  // huge, inf, NaN
-      case 3:
-        u = sign | (one_in(2) ? 0U : 0x7F800000U) | (one_in(2) ? 0U : frac);
-        break;  // 0, inf, NaN
-      default:
-        u = sign | (static_cast<std::uint32_t>(between(100, 150)) << 23) | frac;
-        break;  // near 1
+      case 0: break;                                                                            // any bits
+      case 1: u = sign | frac; break;                                                           // subnormal or zero
+      case 2: u = sign | (static_cast<std::uint32_t>(between(250, 255)) << 23) | frac; break;   // huge, inf, NaN
+      case 3: u = sign | (one_in(2) ? 0U : 0x7F800000U) | (one_in(2) ? 0U : frac); break;       // 0, inf, NaN
+      default: u = sign | (static_cast<std::uint32_t>(between(100, 150)) << 23) | frac; break;  // near 1
     }
     return std::bit_cast<float>(u);
   }
@@ -150,17 +133,10 @@ class Operands {
     const std::uint64_t sign = u & top;
     const std::uint64_t frac = pattern() >> 12;
     switch (below(6)) {
-      case 0:
-        break;
-      case 1:
-        u = sign | frac;
-        break;
-      case 2:
-        u = sign | (std::uint64_t{0x7FF} << 52) | (one_in(2) ? 0 : frac);
-        break;
-      default:
-        u = sign | (static_cast<std::uint64_t>(between(900, 1150)) << 52) | frac;
-        break;
+      case 0: break;
+      case 1: u = sign | frac; break;
+      case 2: u = sign | (std::uint64_t{0x7FF} << 52) | (one_in(2) ? 0 : frac); break;
+      default: u = sign | (static_cast<std::uint64_t>(between(900, 1150)) << 52) | frac; break;
     }
     return std::bit_cast<double>(u);
   }
@@ -174,31 +150,20 @@ class Operands {
   ExtendedBits special() {
     const std::uint16_t sign = one_in(2) ? 0x8000 : 0;
     switch (below(12)) {
-      case 0:
-        return {sign, 0};  // zero
-      case 1:
-        return {static_cast<std::uint16_t>(sign | 0x7FFF), top};  // infinity
+      case 0: return {sign, 0};                                         // zero
+      case 1: return {static_cast<std::uint16_t>(sign | 0x7FFF), top};  // infinity
       case 2:
         return {static_cast<std::uint16_t>(sign | 0x7FFF),
-                top | (std::uint64_t{1} << 62) | (pattern() >> 2)};  // quiet NaN
-      case 3:
-        return {static_cast<std::uint16_t>(sign | 0x7FFF), top | ((pattern() >> 2) | 1)};  // signalling NaN
-      case 4:
-        return {0xFFFF, 0xC000000000000000ULL};  // the default NaN
-      case 5:
-        return {static_cast<std::uint16_t>(sign | 0x7FFE), ~std::uint64_t{0}};  // largest
-      case 6:
-        return {static_cast<std::uint16_t>(sign | 1), top};  // smallest normal
-      case 7:
-        return {sign, std::uint64_t{1} << below(63)};  // a power-of-two denormal
-      case 8:
-        return {sign, pattern() >> between(1, 63)};  // denormal
-      case 9:
-        return {static_cast<std::uint16_t>(sign | between(1, 0x7FFF)), pattern() >> 1};  // refused
-      case 10:
-        return {sign, top | pattern()};  // pseudo-denormal
-      default:
-        return {sign, 1};  // smallest denormal
+                top | (std::uint64_t{1} << 62) | (pattern() >> 2)};                              // quiet NaN
+      case 3: return {static_cast<std::uint16_t>(sign | 0x7FFF), top | ((pattern() >> 2) | 1)};  // signalling NaN
+      case 4: return {0xFFFF, 0xC000000000000000ULL};                                            // the default NaN
+      case 5: return {static_cast<std::uint16_t>(sign | 0x7FFE), ~std::uint64_t{0}};             // largest
+      case 6: return {static_cast<std::uint16_t>(sign | 1), top};                                // smallest normal
+      case 7: return {sign, std::uint64_t{1} << below(63)};  // a power-of-two denormal
+      case 8: return {sign, pattern() >> between(1, 63)};    // denormal
+      case 9: return {static_cast<std::uint16_t>(sign | between(1, 0x7FFF)), pattern() >> 1};  // refused
+      case 10: return {sign, top | pattern()};                                                 // pseudo-denormal
+      default: return {sign, 1};                                                               // smallest denormal
     }
   }
 
@@ -206,25 +171,17 @@ class Operands {
   ExtendedBits operand() {
     switch (below(20)) {
       case 0:
-      case 1:
-        return special();
+      case 1: return special();
       case 2:
       case 3:
       case 4:
-      case 5:
-        return SoftExtended::from_float(any_float()).bits();
-      case 6:
-        return SoftExtended::from_double(any_double()).bits();
-      case 7:
-        return SoftExtended::from_int(any_int()).bits();
-      case 8:
-        return normal(between(1, 0x7FFE));
-      case 9:
-        return normal(between(1, 200));  // near the denormal range
-      case 10:
-        return normal(between(0x7FFE - 200, 0x7FFE));  // near overflow
-      default:
-        return normal(bias + between(-80, 80));
+      case 5: return SoftExtended::from_float(any_float()).bits();
+      case 6: return SoftExtended::from_double(any_double()).bits();
+      case 7: return SoftExtended::from_int(any_int()).bits();
+      case 8: return normal(between(1, 0x7FFE));
+      case 9: return normal(between(1, 200));                 // near the denormal range
+      case 10: return normal(between(0x7FFE - 200, 0x7FFE));  // near overflow
+      default: return normal(bias + between(-80, 80));
     }
   }
 
@@ -234,10 +191,8 @@ class Operands {
     const int ea = a.sign_exponent & 0x7FFF;
     const std::uint16_t sign = one_in(2) ? 0x8000 : 0;
     switch (below(6)) {
-      case 0:
-        return operand();
-      case 1:
-        return {static_cast<std::uint16_t>(normal(ea + between(-3, 3)).sign_exponent), significand()};
+      case 0: return operand();
+      case 1: return {static_cast<std::uint16_t>(normal(ea + between(-3, 3)).sign_exponent), significand()};
       case 2: {
         const ExtendedBits b = normal(ea - between(62, 67));
         return {b.sign_exponent, one_in(2) ? top : b.significand};
@@ -245,10 +200,8 @@ class Operands {
       case 3:
         return {static_cast<std::uint16_t>((a.sign_exponent & 0x7FFF) | sign),
                 a.significand + (bits() & 3) - 1};  // (may leave the normal range: fine)
-      case 4:
-        return {static_cast<std::uint16_t>((a.sign_exponent & 0x7FFF) | sign), a.significand};
-      default:
-        return SoftExtended::from_float(any_float()).bits();
+      case 4: return {static_cast<std::uint16_t>((a.sign_exponent & 0x7FFF) | sign), a.significand};
+      default: return SoftExtended::from_float(any_float()).bits();
     }
   }
 
@@ -279,17 +232,10 @@ class Operands {
   ExtendedBits for_store() {
     int e = 0;  // the unbiased exponent
     switch (below(5)) {
-      case 0:
-        e = between(-160, -125);
-        break;
-      case 1:
-        e = between(125, 129);
-        break;
-      case 2:
-        return operand();
-      default:
-        e = between(-126, 127);
-        break;
+      case 0: e = between(-160, -125); break;
+      case 1: e = between(125, 129); break;
+      case 2: return operand();
+      default: e = between(-126, 127); break;
     }
     const int float_field = e + 127;
     const int position = float_field >= 1 ? 39 : 39 + (1 - float_field) > 63 ? 63 : 39 + (1 - float_field);

@@ -31,22 +31,21 @@ TEST_P(SixDecimals, WritesTheValueRoundedToMillionthsTiesToEven) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, SixDecimals,
-    testing::Values(
-        SixDecimalsCase{0x00000000u, "0.000000"},
-        SixDecimalsCase{0x80000000u, "0.000000"},        // negative zero: no sign
-        SixDecimalsCase{0x3C000000u, "0.007812"},        // 1/128, a tie: down to the even digit
-        SixDecimalsCase{0x3CC00000u, "0.023438"},        // 3/128, a tie: up to the even digit
-        SixDecimalsCase{0x3F7FFFFFu, "1.000000"},        // 0.99999988 carries into the integer part
-        SixDecimalsCase{0x358637BDu, "0.000001"},        // 9.99999997e-7
-        SixDecimalsCase{0x350637BDu, "0.000000"},        // 4.99999987e-7, just below the half
-        SixDecimalsCase{0x350637BEu, "0.000001"},        // 5.00000044e-7, just above it
-        SixDecimalsCase{0x33D6BF95u, "0.000000"},        // 1e-7
-        SixDecimalsCase{0x000116C2u, "0.000000"},        // a subnormal, about 1e-40
-        SixDecimalsCase{0x3DCCCCCDu, "0.100000"},        // 0.100000001
-        SixDecimalsCase{0x40800000u, "4.000000"},
-        SixDecimalsCase{0x4176757Cu, "15.403683"},       // 15.403682708740234375
-        SixDecimalsCase{0x4996B43Fu, "1234567.875000"},  // the integer part is never cut
-        SixDecimalsCase{0x5368D4A5u, "999999995904.000000"}));
+    testing::Values(SixDecimalsCase{0x00000000u, "0.000000"},
+                    SixDecimalsCase{0x80000000u, "0.000000"},  // negative zero: no sign
+                    SixDecimalsCase{0x3C000000u, "0.007812"},  // 1/128, a tie: down to the even digit
+                    SixDecimalsCase{0x3CC00000u, "0.023438"},  // 3/128, a tie: up to the even digit
+                    SixDecimalsCase{0x3F7FFFFFu, "1.000000"},  // 0.99999988 carries into the integer part
+                    SixDecimalsCase{0x358637BDu, "0.000001"},  // 9.99999997e-7
+                    SixDecimalsCase{0x350637BDu, "0.000000"},  // 4.99999987e-7, just below the half
+                    SixDecimalsCase{0x350637BEu, "0.000001"},  // 5.00000044e-7, just above it
+                    SixDecimalsCase{0x33D6BF95u, "0.000000"},  // 1e-7
+                    SixDecimalsCase{0x000116C2u, "0.000000"},  // a subnormal, about 1e-40
+                    SixDecimalsCase{0x3DCCCCCDu, "0.100000"},  // 0.100000001
+                    SixDecimalsCase{0x40800000u, "4.000000"},
+                    SixDecimalsCase{0x4176757Cu, "15.403683"},       // 15.403682708740234375
+                    SixDecimalsCase{0x4996B43Fu, "1234567.875000"},  // the integer part is never cut
+                    SixDecimalsCase{0x5368D4A5u, "999999995904.000000"}));
 
 TEST(ResultLine, WritesBothNumbersWithoutALineEnd) {
   ScriptedStdConsole console("");
@@ -90,12 +89,13 @@ TEST_P(WaitKeyOnTerminal, TakesOneKeyAndLeavesTheNextKeyAndTheLineInputAlone) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, WaitKeyOnTerminal,
-    testing::Values(KeyCase{"character_key", true, platform::char_key('a')},
-                    KeyCase{"extended_key", true, platform::extended_key(platform::scan::up)},
-                    KeyCase{"input_ended", false, {}}),
-    [](const testing::TestParamInfo<KeyCase>& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, WaitKeyOnTerminal,
+                         testing::Values(KeyCase{"character_key", true, platform::char_key('a')},
+                                         KeyCase{"extended_key", true, platform::extended_key(platform::scan::up)},
+                                         KeyCase{"input_ended", false, {}}),
+                         [](const testing::TestParamInfo<KeyCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 TEST(WaitKeyOnPipedInput, TakesExactlyOneByteOfStandardInput) {
   ScriptedStdConsole console("xy", /*terminal=*/false);

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -51,25 +51,24 @@ TEST_P(HarmsumAccuracy, WritesTheSumUpToTheFirstTermBelowTheAccuracy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HarmsumAccuracy,
-    testing::Values(
-        HarmCase{"1", 2, 3, "Suma 1.500000 z dokladnoscia 1.000000"},
-        HarmCase{"0.5", 3, 4, "Suma 1.833333 z dokladnoscia 0.500000"},
-        // The term 1/10 equals the stored accuracy, so 1/11 is added too
-        // (10 terms and 2.928968 if el were held wider than eps).
-        HarmCase{"0.1", 11, 12, "Suma 3.019877 z dokladnoscia 0.100000"},
-        HarmCase{"0.01", 101, 102, "Suma 5.197279 z dokladnoscia 0.010000"},
-        HarmCase{"0.001", 1001, 1002, "Suma 7.486477 z dokladnoscia 0.001000"},
-        HarmCase{"0.0001", 10001, 10002, "Suma 9.787713 z dokladnoscia 0.000100"},
-        HarmCase{"0.00001", 100001, 100002, "Suma 12.090860 z dokladnoscia 0.000010"},
-        HarmCase{"0.000001", 1000001, 1000002, "Suma 14.357359 z dokladnoscia 0.000001"},
-        HarmCase{"0.0000001", 10000001, 10000002, "Suma 15.403683 z dokladnoscia 0.000000"},
-        HarmCase{"0.00000006", 16666669, 16666670, "Suma 15.403683 z dokladnoscia 0.000000"},
-        // The smallest accuracy that ends the loop: every pass up to i = 2^24,
-        // where i stops growing.
-        HarmCase{"0.00000005960465", 16777216, 16777216, "Suma 15.403683 z dokladnoscia 0.000000"},
-        HarmCase{"0.25", 5, 6, "Suma 2.283334 z dokladnoscia 0.250000"},
-        HarmCase{"0.0078125", 129, 130, "Suma 5.440899 z dokladnoscia 0.007812"},
-        HarmCase{"0.9999999", 2, 3, "Suma 1.500000 z dokladnoscia 1.000000"}));
+    testing::Values(HarmCase{"1", 2, 3, "Suma 1.500000 z dokladnoscia 1.000000"},
+                    HarmCase{"0.5", 3, 4, "Suma 1.833333 z dokladnoscia 0.500000"},
+                    // The term 1/10 equals the stored accuracy, so 1/11 is added too
+                    // (10 terms and 2.928968 if el were held wider than eps).
+                    HarmCase{"0.1", 11, 12, "Suma 3.019877 z dokladnoscia 0.100000"},
+                    HarmCase{"0.01", 101, 102, "Suma 5.197279 z dokladnoscia 0.010000"},
+                    HarmCase{"0.001", 1001, 1002, "Suma 7.486477 z dokladnoscia 0.001000"},
+                    HarmCase{"0.0001", 10001, 10002, "Suma 9.787713 z dokladnoscia 0.000100"},
+                    HarmCase{"0.00001", 100001, 100002, "Suma 12.090860 z dokladnoscia 0.000010"},
+                    HarmCase{"0.000001", 1000001, 1000002, "Suma 14.357359 z dokladnoscia 0.000001"},
+                    HarmCase{"0.0000001", 10000001, 10000002, "Suma 15.403683 z dokladnoscia 0.000000"},
+                    HarmCase{"0.00000006", 16666669, 16666670, "Suma 15.403683 z dokladnoscia 0.000000"},
+                    // The smallest accuracy that ends the loop: every pass up to i = 2^24,
+                    // where i stops growing.
+                    HarmCase{"0.00000005960465", 16777216, 16777216, "Suma 15.403683 z dokladnoscia 0.000000"},
+                    HarmCase{"0.25", 5, 6, "Suma 2.283334 z dokladnoscia 0.250000"},
+                    HarmCase{"0.0078125", 129, 130, "Suma 5.440899 z dokladnoscia 0.007812"},
+                    HarmCase{"0.9999999", 2, 3, "Suma 1.500000 z dokladnoscia 1.000000"}));
 
 // Accuracies that no term ever falls below: the literal loop would run for
 // ever; harmsum writes the sum it has settled on.
@@ -80,8 +79,8 @@ TEST(HarmsumNeverEndingLoop, WritesTheSettledSum) {
   const char* const typed_accuracies[] = {"-0", "0,5"};
   const float accuracies[] = {std::ldexp(1.0f, -24)};
 #else
-  const char* const typed_accuracies[] = {"0",   "-0",         "1e-40",    "1e-50", "-1e-45",
-                                          "0,5", "-1.401e-45", "-7.1e-46", "0.000000059604644775390625"};
+  const char* const typed_accuracies[] = {
+      "0", "-0", "1e-40", "1e-50", "-1e-45", "0,5", "-1.401e-45", "-7.1e-46", "0.000000059604644775390625"};
   const float accuracies[] = {0.0f, -0.0f, 1e-40f, std::ldexp(1.0f, -24)};
 #endif
   for (const char* typed : typed_accuracies) {
@@ -89,8 +88,8 @@ TEST(HarmsumNeverEndingLoop, WritesTheSettledSum) {
     EXPECT_EQ(run_typed(typed), prompt + "Suma 15.403683 z dokladnoscia 0.000000");
   }
   for (float eps : accuracies) {
-    for (const series::HarmonicSeries& s : {series::harmonic_series(eps), series::harmonic_series_extended(eps),
-                                            series::harmonic_series(eps, 2)}) {
+    for (const series::HarmonicSeries& s :
+         {series::harmonic_series(eps), series::harmonic_series_extended(eps), series::harmonic_series(eps, 2)}) {
       EXPECT_FALSE(s.ends) << eps;
       EXPECT_EQ(s.suma, std::bit_cast<float>(0x4176757Cu));  // 15.403682708740234375
     }
@@ -158,8 +157,8 @@ TEST(HarmsumAgainstLiteralLoop, SameLineAndSameEndStateWhereverTheLoopEnds) {
       EXPECT_EQ(s.i, literal.i);
       EXPECT_EQ(s.passes, literal.passes);
     }
-    EXPECT_EQ(run_typed(typed), prompt + "Suma " + series::six_decimals(literal.suma) + " z dokladnoscia " +
-                                    series::six_decimals(eps));
+    EXPECT_EQ(run_typed(typed),
+              prompt + "Suma " + series::six_decimals(literal.suma) + " z dokladnoscia " + series::six_decimals(eps));
   }
 }
 
@@ -187,7 +186,7 @@ TEST(HarmsumFloatSteps, OneOperationOnTwoFloatsRoundedTwiceIsTheFloatOperation) 
     const auto k = static_cast<float>(1 + random() % (1U << 24));
     const float term = 1.0f / k;
     const float suma = std::bit_cast<float>(0x3F800000U + random() % 0x01800000U);  // 1 to 16
-    check(1.0f, k);  // el = 1 / i and i = 1 + i
+    check(1.0f, k);                                                                 // el = 1 / i and i = 1 + i
     check(term, suma);
     std::uint32_t ua = random() % 0x7F800000U, ub = random() % 0x7F800000U;  // finite, either sign
     ua |= random() % 2 != 0 ? 0x80000000U : 0U;

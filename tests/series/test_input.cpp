@@ -16,8 +16,7 @@ using series_test::Source;
 
 // Chunks of 1 and 3 bytes put every boundary (a CR before its LF, a byte 26)
 // at the edge of a refill.
-const Source sources[] = {
-    {"terminal", true, 4096}, {"pipe", false, 4096}, {"pipe_1", false, 1}, {"pipe_3", false, 3}};
+const Source sources[] = {{"terminal", true, 4096}, {"pipe", false, 4096}, {"pipe_1", false, 1}, {"pipe_3", false, 3}};
 
 std::vector<int> all_chars(series::StdinReader& reader) {
   std::vector<int> got;
@@ -36,6 +35,7 @@ TEST(StdinReader, InputModel) {
     std::string raw;
     std::string seen;
   };
+  // clang-format off
   const Case cases[] = {
       {"0.5\r\n1\r\n", "0.5\n1\n"},
       {"a\r\r\nb", "a\nb"},
@@ -45,6 +45,7 @@ TEST(StdinReader, InputModel) {
       {std::string("\0\xff\x80 x", 5), std::string("\0\xff\x80 x", 5)},  // binary bytes are characters
       {"", ""},
   };
+  // clang-format on
   for (const Source& src : sources) {
     for (const Case& c : cases) {
       platform::ScriptedStdConsole console(c.raw, src.terminal, src.chunk);
@@ -57,7 +58,9 @@ TEST(StdinReader, InputModel) {
 
 TEST(StdinReader, EndedStateIsStickyAndReadsNoMore) {
   for (const Source& src : sources) {
+    // clang-format off
     platform::ScriptedStdConsole console("ab\x1a" "cd\n", src.terminal, src.chunk);
+    // clang-format on
     series::StdinReader reader(console);
     EXPECT_EQ(reader.get(), 'a');
     EXPECT_FALSE(reader.ended());
@@ -90,10 +93,11 @@ TEST(StdinReader, DiscardDropsTheRestOfTheLine) {
   struct Case {
     const char* name;
     std::string input;
-    int gets;     // characters got before the discard
-    bool unget;   // the last of them handed back
-    int next;     // the character got after the discard, -1 for the end
+    int gets;    // characters got before the discard
+    bool unget;  // the last of them handed back
+    int next;    // the character got after the discard, -1 for the end
   };
+  // clang-format off
   const Case cases[] = {
       {"rest of the line", "abc\ndef\n", 1, false, 'd'},
       {"handed-back character too", "abc\ndef\n", 1, true, 'd'},
@@ -105,6 +109,7 @@ TEST(StdinReader, DiscardDropsTheRestOfTheLine) {
       {"CR LF line", "ab\r\ncd", 1, false, 'c'},
       {"byte 26 inside the line", "ab\x1a" "c\nd", 1, false, -1},
   };
+  // clang-format on
   for (const Source& src : sources) {
     for (const Case& c : cases) {
       platform::ScriptedStdConsole console(c.input, src.terminal, src.chunk);
