@@ -12,11 +12,11 @@
 namespace platform {
 
 std::string locale_codeset() {
-  locale_t l = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (l == static_cast<locale_t>(0)) {
+  locale_t l = newlocale(LC_CTYPE_MASK, "", locale_t{});
+  if (l == locale_t{}) {
     // A locale the system lacks: setlocale() would leave the C locale in force.
-    l = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
-    if (l == static_cast<locale_t>(0)) return "ANSI_X3.4-1968";
+    l = newlocale(LC_CTYPE_MASK, "C", locale_t{});
+    if (l == locale_t{}) return "ANSI_X3.4-1968";
   }
   std::string name = nl_langinfo_l(CODESET, l);
   freelocale(l);
@@ -35,6 +35,9 @@ bool locale_is_utf8() { return names_utf8(locale_codeset()); }
 namespace {
 
 bool printable_ascii(char32_t c) { return c >= 0x20 && c <= 0x7E; }
+
+// What iconv_open() returns when it has no such conversion.
+const iconv_t no_conversion = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr): iconv's own value
 
 // One conversion with iconv; false when any of `in` does not convert.
 bool convert(iconv_t cd, const std::string& in, std::string& out) {
@@ -83,7 +86,7 @@ TerminalCharset TerminalCharset::for_codeset(const std::string& codeset) {
   TerminalCharset cs = ascii();
   iconv_t to_terminal = iconv_open(codeset.c_str(), "UTF-8");
   iconv_t from_terminal = iconv_open("UTF-8", codeset.c_str());
-  if (to_terminal != reinterpret_cast<iconv_t>(-1)) {
+  if (to_terminal != no_conversion) {
     for (int b = 0; b < 256; ++b) {
       char32_t g = cp852::glyph(static_cast<std::uint8_t>(b));
       if (printable_ascii(g)) continue;
@@ -95,7 +98,7 @@ TerminalCharset TerminalCharset::for_codeset(const std::string& codeset) {
     }
     iconv_close(to_terminal);
   }
-  if (from_terminal != reinterpret_cast<iconv_t>(-1)) {
+  if (from_terminal != no_conversion) {
     // A codeset with an upper half of its own (not ASCII, not a multibyte
     // one): its bytes become UTF-8, and one that is no character of its own
     // (a C1 control) is dropped, as the decoder drops what it cannot use.

@@ -304,20 +304,18 @@ bool KeyDecoder::csi(std::uint8_t byte, Step& out) {
     if (param_count_ == 0) param_count_ = 1;  // an empty first parameter
     if (param_count_ < max_params + 1) ++param_count_;
     if (param_count_ > max_params) unknown_ = true;
-  } else if (byte >= 0x3A && byte <= 0x3F) {
-    unknown_ = true;  // sub-parameters or a private marker: mouse reports and the like
   } else if (byte == '[' && was_fresh) {
     state_ = State::linux_fkey;
   } else if (byte == 'M' && was_fresh) {
     // The old mouse report: three bytes of any value follow.
     state_ = State::mouse;
     mouse_left_ = mouse_report_bytes;
-  } else if (byte == '$' && !unknown_ && param_count_ > 0) {
-    finish_csi(byte, out);  // rxvt's Shift form, ESC [ n $
-  } else if (byte >= 0x20 && byte <= 0x2F) {
-    unknown_ = true;  // an intermediate byte: no key sequence has one
-  } else if (byte >= 0x40 && byte <= 0x7E) {
-    finish_csi(byte, out);
+  } else if ((byte >= 0x40 && byte <= 0x7E) || (byte == '$' && !unknown_ && param_count_ > 0)) {
+    finish_csi(byte, out);  // a final byte, or rxvt's Shift form ESC [ n $
+  } else if ((byte >= 0x20 && byte <= 0x2F) || (byte >= 0x3A && byte <= 0x3F)) {
+    // An intermediate byte (no key sequence has one), or sub-parameters or a
+    // private marker: mouse reports and the like.
+    unknown_ = true;
   } else if (byte == 0x7F) {
     // Terminals ignore DEL inside a sequence.
   } else if (byte == esc_byte) {

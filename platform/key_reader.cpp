@@ -20,6 +20,9 @@ bool bytes_waiting(int fd) {
 }
 }  // namespace
 
+// One loop over poll and read, each outcome handled where it comes up: split
+// up, the order of the checks (which the signals make subtle) would be harder to see.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 KeyWait read_key_press(int fd, int wake_fd, KeyDecoder& decoder, KeyDecoder::Step& step,
                        const TerminalCharset* charset) {
   for (;;) {

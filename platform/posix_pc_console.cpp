@@ -96,7 +96,9 @@ class PosixPcConsole final : public PcConsole {
     }
     if (input_terminal_) input_terminal_ = terminal::enter_raw(0, terminal::Signals::keep);
     live_console = this;
-    std::atexit(finish_at_exit);  // registered after the terminal's restore, so runs before it
+    // Registered after the terminal's restore, so runs before it. Atexit fails
+    // only when out of memory at start-up, with nothing shown yet.
+    static_cast<void>(std::atexit(finish_at_exit));
   }
 
   // ---- Output ----

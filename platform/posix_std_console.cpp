@@ -50,7 +50,9 @@ class PosixStdConsole final : public StdConsole {
     // the dialogue there, while the redirected output gets its bytes as ever.
     if (!output_terminal_ && input_terminal_) screen_fd_ = open_input_terminal();
     terminal::install_exit_handlers(/*interrupt_ends=*/true);
-    std::atexit(flush_at_exit);  // runs before the terminal is restored
+    // Runs before the terminal is restored. Atexit fails only when out of
+    // memory at start-up, with nothing shown yet.
+    static_cast<void>(std::atexit(flush_at_exit));
   }
 
   bool input_is_terminal() override { return input_terminal_; }

@@ -14,7 +14,8 @@ namespace {
 int checked_status(const ProgramInfo& info, int status) {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
   const int error = errno;
-  std::fprintf(stderr, "%s: write error: %s\n", info.name, std::strerror(error));
+  // Nothing more can be done if standard error fails too; the status tells.
+  static_cast<void>(std::fprintf(stderr, "%s: write error: %s\n", info.name, std::strerror(error)));
   return status == 0 ? 1 : status;
 }
 
@@ -30,7 +31,7 @@ int handle_arguments(int argc, char** argv, const ProgramInfo& info) {
     std::printf("%s %s\n", info.name, PROJECT_VERSION_STRING);
     return checked_status(info, 0);
   }
-  std::fprintf(stderr, "Usage: %s (takes no arguments; try --help)\n", info.name);
+  static_cast<void>(std::fprintf(stderr, "Usage: %s (takes no arguments; try --help)\n", info.name));
   return 2;
 }
 

@@ -154,7 +154,7 @@ void raise_default(int sig) {
   sigemptyset(&set);
   sigaddset(&set, sig);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
+  static_cast<void>(raise(sig));  // the callers go on as if the default action had done nothing
 }
 
 // Dies by `sig` with its default action, so the parent sees the right status.
@@ -306,7 +306,7 @@ void set_leave_sequence(int fd, std::string_view bytes) {
 void install_exit_handlers(bool interrupt_ends) {
   if (exit_handlers_installed) return;
   exit_handlers_installed = true;
-  std::atexit(at_exit);
+  static_cast<void>(std::atexit(at_exit));  // fails only when out of memory, before raw mode
   set_handler(SIGPIPE, SIG_IGN, 0);
   // Every other signal whose default action ends the program, sent by a user,
   // a parent or a limit (the CPU time or file size limit): restore, then die

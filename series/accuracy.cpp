@@ -25,6 +25,8 @@ constexpr std::string_view prompt = "Podaj dokladnosc: ";
 
 }  // namespace
 
+// The number's syntax read in one pass, part after part, as it is written.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 std::int16_t read_float(StdinReader& input, float& value) {
   int c = input.get();
   while (is_white_space(c)) c = input.get();

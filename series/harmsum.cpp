@@ -76,7 +76,10 @@ FloatParts parts(float f) {
 
 constexpr std::uint32_t two_to_24 = std::uint32_t{1} << 24;
 
+// The literal loop with its shortcuts (counted runs, the settled sum) inside
+// it, so that each can be checked against the passes it stands for.
 template <class Steps>
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 HarmonicSeries sum_harmonic(float eps, std::int64_t first_run_pass) {
   // The term that pass k adds: 1/k rounded to float; k itself is exact.
   auto term = [](std::int64_t k) { return Steps::divide(1.0f, Steps::from_count(k)); };

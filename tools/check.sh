@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the default build (hardware extended arithmetic
-# where the CPU has it) with the benchmark programs built beside it, the
-# software arithmetic build, a 32-bit x86 build and a 64-bit ARM cross build
-# (its tests under qemu-user), both with their programs' piped output compared
-# byte for byte with the default build's, the programs and their tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each
-# fuzz target, and the Debian package made, checked, unpacked and run. Every
-# build treats warnings as errors.
+# Builds and runs every test: first the sources' format (.clang-format); the
+# default build (hardware extended arithmetic where the CPU has it) with the
+# benchmark programs built beside it, then clang-tidy over the programs' code
+# (.clang-tidy); the software arithmetic build; a 32-bit x86 build and a 64-bit
+# ARM cross build (its tests under qemu-user), both with their programs' piped
+# output compared byte for byte with the default build's; the programs and
+# their tests under AddressSanitizer and UndefinedBehaviorSanitizer; a short
+# run of each fuzz target; and the Debian package made, checked, unpacked and
+# run. Every build treats warnings as errors.
 #
 #   tools/check.sh [--no-cross]    --no-cross leaves out the 32-bit and ARM builds
 set -euo pipefail
@@ -47,8 +48,14 @@ check_preset() {
   ctest --preset "${preset}"
 }
 
+# A file out of format fails the run before anything is built.
+stage "format"
+tools/format.sh --check
+
 # The benchmarks are built, not run, so that they cannot rot.
 check_preset default -DBUILD_BENCHMARKS=ON
+stage "clang-tidy"
+tools/tidy.sh
 check_preset soft
 if [ "${cross}" -eq 1 ]; then
   reference=(-DE2E_REFERENCE_DIR="${PWD}/build/default")
