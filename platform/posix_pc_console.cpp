@@ -1,7 +1,8 @@
 // The integer programs' console on a POSIX system.
 //
 // Output: on a terminal, the screen model shown through a TerminalView; on
-// anything else, a byte stream written as it is handed over. Keyboard: on a terminal, raw
+// anything else, a byte stream written as it is handed over (on a terminal
+// that cannot move its cursor, with no control byte of the data raw). Keyboard: on a terminal, raw
 // mode with the interrupt key as the break key and decoded keys; on anything
 // else, each byte a key. Every way out restores the terminal.
 #include <poll.h>
@@ -16,6 +17,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/break_flag.hpp"
 #include "platform/codeset.hpp"
@@ -25,6 +27,7 @@
 #include "platform/posix.hpp"
 #include "platform/standard_streams.hpp"
 #include "platform/terminal.hpp"
+#include "platform/terminal_stream.hpp"
 #include "platform/terminal_type.hpp"
 #include "platform/terminal_view.hpp"
 #include "platform/utf8.hpp"
@@ -85,6 +88,9 @@ class PosixPcConsole final : public PcConsole {
     else if (input_terminal_ && !stdout_tty && can_paint)
       screen_fd_ = open_input_terminal();
     utf8_stream_ = locale_is_utf8();
+    // The byte stream on a terminal: the terminal's charset shows what is no
+    // character to it.
+    if (stdout_tty && !output_terminal_) terminal_text_.emplace(charset_);
     if (screen_fd_ >= 0) {
       view_.emplace(charset_);
       size_ = terminal_size(screen_fd_);
@@ -205,8 +211,13 @@ class PosixPcConsole final : public PcConsole {
   }
 
   // The byte stream. In a UTF-8 locale its text is UTF-8: a code page byte
-  // goes out as its character, everything below 128 as it is.
+  // goes out as its character, everything below 128 as it is. On a terminal
+  // every byte is shown as the terminal's charset has it.
   void write_stream(const char* bytes, std::size_t count) {
+    if (terminal_text_) {
+      write_stream_to_terminal(std::string_view(bytes, count));
+      return;
+    }
     const char* end = bytes + count;
     if (!utf8_stream_ || std::none_of(bytes, end, [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
       write_out(bytes, count);
@@ -220,6 +231,17 @@ class PosixPcConsole final : public PcConsole {
       else
         append_utf8(cp852::to_unicode(b), encoded_);
     }
+    write_out(encoded_.data(), encoded_.size());
+  }
+
+  void write_stream_to_terminal(std::string_view bytes) {
+    const std::size_t same = terminal_text_->first_change(bytes);
+    if (same == bytes.size()) {
+      write_out(bytes.data(), bytes.size());
+      return;
+    }
+    encoded_.assign(bytes.data(), same);
+    terminal_text_->append(bytes.substr(same), encoded_);
     write_out(encoded_.data(), encoded_.size());
   }
 
@@ -325,6 +347,7 @@ class PosixPcConsole final : public PcConsole {
   static constexpr std::size_t stream_copy_limit = 16384;
   std::string encoded_;
   PipedUtf8 utf8_;
+  std::optional<TerminalStreamText> terminal_text_;  // the byte stream goes to a terminal
 
   // The terminal's codeset: what the view shows and what typed bytes mean.
   TerminalCharset charset_ = TerminalCharset::from_environment();
