@@ -12,6 +12,9 @@ target_link_libraries(test_platform_view PRIVATE platform_pc_console)
 add_unit_test(test_platform_terminal ${CMAKE_CURRENT_LIST_DIR}/test_terminal_restore.cpp)
 target_link_libraries(test_platform_terminal PRIVATE platform)
 
+add_unit_test(test_platform_terminal_stream ${CMAKE_CURRENT_LIST_DIR}/test_terminal_stream.cpp)
+target_link_libraries(test_platform_terminal_stream PRIVATE platform)
+
 # End to end: a probe program on the real consoles, in tmux and through pipes.
 add_executable(console_probe ${CMAKE_CURRENT_LIST_DIR}/console_probe.cpp)
 target_link_libraries(console_probe PRIVATE platform_std_console platform_pc_console)
