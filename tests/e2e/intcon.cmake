@@ -11,3 +11,6 @@ add_e2e_test(test_e2e_streams ${CMAKE_CURRENT_LIST_DIR}/test_streams.cpp)
 add_e2e_test(test_e2e_view ${CMAKE_CURRENT_LIST_DIR}/test_view.cpp)
 # The line editor's keys on a real terminal.
 add_e2e_test(test_e2e_intcon_keys ${CMAKE_CURRENT_LIST_DIR}/test_intcon_keys.cpp)
+# The byte stream on a terminal that cannot move its cursor: the locale's
+# letters, and no control byte of the data raw.
+add_e2e_test(test_e2e_stream_terminal ${CMAKE_CURRENT_LIST_DIR}/test_stream_terminal.cpp)

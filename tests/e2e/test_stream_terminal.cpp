@@ -1,0 +1,208 @@
+// The integer programs' byte stream on a terminal that cannot move its cursor
+// (TERM=dumb), outside and inside a UTF-8 locale: code page 852 letters that
+// sit where ISO-8859 has its C1 controls (ł is 0x88), and DEL, must reach the
+// terminal as the locale's charset shows them, never raw; a pipe still gets
+// the stream's own bytes.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct Locale {
+  std::string name;     // for LC_ALL
+  std::string locpath;  // where it is, when it is not the system's own
+};
+
+// Runs `program` with standard output and error on a pseudo-terminal of its
+// own (its controlling terminal), TERM=dumb and `locale`. Output processing
+// is off, so the result holds the program's bytes unchanged. Standard input
+// is a pipe holding `piped`, or, when `typed` is not empty, the terminal, on
+// which each of `typed` is typed once the program has it in raw mode.
+std::string run_on_dumb_terminal(const std::string& program, const Locale& locale, const std::string& piped,
+                                 const std::vector<std::string>& typed) {
+  std::string out;
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return out;
+  }
+  int in[2] = {-1, -1};
+  if (typed.empty() && pipe(in) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return out;
+  }
+  const std::string slave_name = ptsname(master);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int slave = open(slave_name.c_str(), O_RDWR);  // the first terminal opened: the controlling one
+    if (slave < 0) _exit(127);
+    termios t{};
+    tcgetattr(slave, &t);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(slave, TCSANOW, &t);
+    dup2(typed.empty() ? in[0] : slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    for (int fd : {slave, master, in[0], in[1]})
+      if (fd > 2) close(fd);
+    setenv("TERM", "dumb", 1);
+    setenv("LC_ALL", locale.name.c_str(), 1);
+    if (locale.locpath.empty())
+      unsetenv("LOCPATH");
+    else
+      setenv("LOCPATH", locale.locpath.c_str(), 1);
+    signal(SIGPIPE, SIG_DFL);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (typed.empty()) {
+    close(in[0]);
+    // A few bytes: the pipe takes them whole.
+    if (write(in[1], piped.data(), piped.size()) != static_cast<ssize_t>(piped.size()))
+      ADD_FAILURE() << "piping failed";
+    close(in[1]);
+  }
+  const auto deadline = Clock::now() + 60s;
+  std::size_t next = 0;
+  while (true) {
+    if (Clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      ADD_FAILURE() << "timed out; so far: " << testing::PrintToString(out);
+      break;
+    }
+    if (next < typed.size()) {
+      termios t{};
+      if (tcgetattr(master, &t) == 0 && !(t.c_lflag & ICANON)) {
+        const std::string& s = typed[next++];
+        if (write(master, s.data(), s.size()) != static_cast<ssize_t>(s.size())) ADD_FAILURE() << "typing failed";
+      }
+    }
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;  // EIO: the program and its terminal are gone
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  close(master);
+  int status = -1;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  return out;
+}
+
+// The same program with standard output a pipe, in a session of its own.
+std::string run_into_pipe(const std::string& program, const Locale& locale, const std::string& piped) {
+  std::vector<std::string> args = {"-u", "LOCPATH", "TERM=dumb", "LC_ALL=" + locale.name};
+  if (!locale.locpath.empty()) args.push_back("LOCPATH=" + locale.locpath);
+  args.push_back(program);
+  const e2e::Result r = e2e::run_piped("/usr/bin/env", piped, args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out;
+}
+
+// DEL and the C1 controls (0x80-0x9F) in `out`, as bytes or, in UTF-8, as
+// characters.
+std::string controls_in(const std::string& out, bool utf8) {
+  std::string found;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto b = static_cast<unsigned char>(out[i]);
+    if (b == 0x7F || (!utf8 && b >= 0x80 && b < 0xA0)) found += out[i];
+    // U+0080-U+009F in UTF-8: 0xC2 and a second byte below 0xA0.
+    if (utf8 && b == 0xC2 && i + 1 < out.size() && static_cast<unsigned char>(out[i + 1]) < 0xA0) found += out[i + 1];
+  }
+  return found;
+}
+
+struct Case {
+  const char* what;
+  std::vector<std::string> typed;  // on the terminal; none: `piped` is standard input
+  std::string piped;               // the same keys through a pipe
+  std::string raw_echo;            // the typed line as the pipe gets it
+  std::string shown_echo;          // and as the terminal does
+};
+
+// startri refuses the line (its message, a key), then draws a height of 1
+// and takes its final line: the echo is the one place the typed text shows.
+void check(const Locale& locale, const std::vector<Case>& cases) {
+  const std::string startri = e2e::program("startri");
+  const std::string prompt = "Podaj wysokosc trojkata: ";
+  const std::string after = "\r\nZly format danych\r\n" + prompt + "1\r\n*\r\n\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(locale.name + ": " + c.what);
+    const std::string piped = c.piped + "k1\n\n";
+    const std::string into_pipe = run_into_pipe(startri, locale, piped);
+    EXPECT_EQ(into_pipe, prompt + c.raw_echo + after);  // a pipe gets the bytes as they were
+
+    std::vector<std::string> typed = c.typed;
+    if (!typed.empty()) typed.insert(typed.end(), {"k", "1\r", "\r"});
+    const std::string shown = run_on_dumb_terminal(startri, locale, piped, typed);
+    EXPECT_EQ(shown, prompt + c.shown_echo + after);
+    EXPECT_EQ(controls_in(shown, locale.name == "C.UTF-8"), "");
+  }
+}
+
+TEST(StreamOnDumbTerminal, LettersAndDelShowAsTheLocaleHasThem) {
+  check({"C", ""}, {
+                       {"piped", {}, "x\x88\x7f\n", "x\x88\x7f", "x??"},
+                       // The terminal types ł in UTF-8; DEL typed is the backspace key.
+                       {"typed",
+                        {"x\xC5\x82\x7f"
+                         "a\r"},
+                        "x\x88\b"
+                        "a\n",
+                        "x\x88\b \ba",
+                        "x?\b \ba"},
+                   });
+  check({"C.UTF-8", ""}, {
+                             {"piped", {}, "x\xC5\x82\x7f\n", "x\xC5\x82\x7f", "x\xC5\x82\xE2\x8C\x82"},
+                         });
+}
+
+// A Latin-2 locale made for the test, where the machine has the locale sources.
+class StreamOnLatin2Terminal : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char tmpl[] = "/tmp/stream-terminal-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return;
+    dir_ = tmpl;
+    const std::string cmd = "localedef -i pl_PL -f ISO-8859-2 " + dir_ + "/pl_PL.ISO-8859-2 >/dev/null 2>&1";
+    made_ = std::system(cmd.c_str()) == 0;
+  }
+  static void TearDownTestSuite() {
+    if (!dir_.empty()) std::system(("rm -rf " + dir_).c_str());
+  }
+  static std::string dir_;
+  static bool made_;
+};
+std::string StreamOnLatin2Terminal::dir_;
+bool StreamOnLatin2Terminal::made_ = false;
+
+TEST_F(StreamOnLatin2Terminal, PolishLettersAreItsOwnBytes) {
+  if (!made_) GTEST_SKIP() << "localedef could not make pl_PL.ISO-8859-2 (the locales package is missing)";
+  check({"pl_PL.ISO-8859-2", dir_},
+        {
+            {"piped", {}, "x\x88\x7f\n", "x\x88\x7f", "x\xB3?"},
+            // ł typed as the terminal sends it (0xB3); DEL is the backspace key.
+            {"typed", {"x\xB3\xB3\x7f\r"}, "x\x88\x88\b\n", "x\x88\x88\b \b", "x\xB3\xB3\b \b"},
+        });
+}
+
+}  // namespace
