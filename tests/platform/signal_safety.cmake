@@ -6,8 +6,10 @@
 # installed with signal() only, not sigaction(), and not in C++17 and later.
 #
 # Only direct calls are edges of the graph. A call through a function pointer
-# (such as set_handler's sigaction of the handler it is given) is not seen:
-# the handlers are found in the source instead, wherever they are passed on.
+# (such as sigaction's of the handler set_handler is given: its callers pass
+# the handlers as pointers) is not seen. So the handlers are found in the
+# source instead, as the arguments of the calls that install them, and each
+# must be a function of the graph.
 # The file is compiled at -O0, so that no call is hidden by inlining.
 #
 # Run with -DCXX=<GCC's C++ compiler> -DCXX_FLAGS=<flags separated by |>
@@ -136,6 +138,7 @@ list(REMOVE_DUPLICATES handlers)
 
 if(unclear)
   list(JOIN unclear "\n  " unclear)
+  string(REPLACE "<bracket>" "[]" unclear "${unclear}")
   message(FATAL_ERROR "${source}: cannot tell which function is installed as a signal handler here:\n  ${unclear}")
 endif()
 if(NOT handlers)
