@@ -21,3 +21,23 @@ target_link_libraries(console_probe PRIVATE platform_std_console platform_pc_con
 add_e2e_test(test_platform_e2e ${CMAKE_CURRENT_LIST_DIR}/test_console_e2e.cpp)
 target_compile_definitions(test_platform_e2e PRIVATE CONSOLE_PROBE="$<TARGET_FILE:console_probe>")
 add_dependencies(test_platform_e2e console_probe)
+
+# The signal handlers call only async-signal-safe functions: GCC's call graph
+# of terminal.cpp, walked from each handler. Only compiles, so it runs in cross
+# builds too; with the build's flags less the sanitizers', whose
+# instrumentation would show as calls.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 10)
+  separate_arguments(signal_safety_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
+  list(FILTER signal_safety_flags EXCLUDE REGEX "^-f(no-)?sanitize")
+  if(CMAKE_CXX_EXTENSIONS)
+    list(APPEND signal_safety_flags ${CMAKE_CXX${CMAKE_CXX_STANDARD}_EXTENSION_COMPILE_OPTION})
+  else()
+    list(APPEND signal_safety_flags ${CMAKE_CXX${CMAKE_CXX_STANDARD}_STANDARD_COMPILE_OPTION})
+  endif()
+  list(JOIN signal_safety_flags "|" signal_safety_flags)
+  add_test(NAME SignalHandlers.CallOnlyAsyncSignalSafeFunctions
+           COMMAND ${CMAKE_COMMAND} -DCXX=${CMAKE_CXX_COMPILER} -DCXX_FLAGS=${signal_safety_flags}
+                   -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/signal-safety
+                   -P ${CMAKE_CURRENT_LIST_DIR}/signal_safety.cmake)
+  set_tests_properties(SignalHandlers.CallOnlyAsyncSignalSafeFunctions PROPERTIES LABELS unit TIMEOUT 120)
+endif()
