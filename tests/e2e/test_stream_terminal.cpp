@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,19 @@ struct Locale {
   std::string name;     // for LC_ALL
   std::string locpath;  // where it is, when it is not the system's own
 };
+
+// The environment a run gets besides TERM=dumb. With LOCPATH, the C
+// library's newlocale() keeps its copy of the path for good, which the leak
+// checker of a sanitizer build would report at the program's exit: the
+// suppression file made with the locale names that one allocation.
+std::vector<std::string> environment(const Locale& locale) {
+  std::vector<std::string> env = {"LC_ALL=" + locale.name};
+  if (!locale.locpath.empty()) {
+    env.push_back("LOCPATH=" + locale.locpath);
+    env.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" + locale.locpath + "/lsan.supp");
+  }
+  return env;
+}
 
 // Runs `program` with standard output and error on a pseudo-terminal of its
 // own (its controlling terminal), TERM=dumb and `locale`. Output processing
@@ -63,11 +77,11 @@ std::string run_on_dumb_terminal(const std::string& program, const Locale& local
     for (int fd : {slave, master, in[0], in[1]})
       if (fd > 2) close(fd);
     setenv("TERM", "dumb", 1);
-    setenv("LC_ALL", locale.name.c_str(), 1);
-    if (locale.locpath.empty())
-      unsetenv("LOCPATH");
-    else
-      setenv("LOCPATH", locale.locpath.c_str(), 1);
+    unsetenv("LOCPATH");
+    for (const std::string& v : environment(locale)) {
+      const std::size_t eq = v.find('=');
+      setenv(v.substr(0, eq).c_str(), v.substr(eq + 1).c_str(), 1);
+    }
     signal(SIGPIPE, SIG_DFL);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
@@ -110,8 +124,8 @@ std::string run_on_dumb_terminal(const std::string& program, const Locale& local
 
 // The same program with standard output a pipe, in a session of its own.
 std::string run_into_pipe(const std::string& program, const Locale& locale, const std::string& piped) {
-  std::vector<std::string> args = {"-u", "LOCPATH", "TERM=dumb", "LC_ALL=" + locale.name};
-  if (!locale.locpath.empty()) args.push_back("LOCPATH=" + locale.locpath);
+  std::vector<std::string> args = {"-u", "LOCPATH", "TERM=dumb"};
+  for (const std::string& v : environment(locale)) args.push_back(v);
   args.push_back(program);
   const e2e::Result r = e2e::run_piped("/usr/bin/env", piped, args);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -185,6 +199,7 @@ class StreamOnLatin2Terminal : public ::testing::Test {
     dir_ = tmpl;
     const std::string cmd = "localedef -i pl_PL -f ISO-8859-2 " + dir_ + "/pl_PL.ISO-8859-2 >/dev/null 2>&1";
     made_ = std::system(cmd.c_str()) == 0;
+    std::ofstream(dir_ + "/lsan.supp") << "leak:__argz_add_sep\n";
   }
   static void TearDownTestSuite() {
     if (!dir_.empty()) std::system(("rm -rf " + dir_).c_str());
