@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -200,6 +201,87 @@ Result run_piped(const std::string& path, std::string_view input, const std::vec
   if (in[1] >= 0) close(in[1]);
   close(out[0]);
   close(err[0]);
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
+  if (WIFSIGNALED(ws)) r.signal = WTERMSIG(ws);
+  return r;
+}
+
+Result run_on_pty(const std::string& path, const PtyOptions& options) {
+  Result r;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) throw std::runtime_error("no pseudo-terminal");
+  const std::string slave_name = ptsname(master);
+  int in[2] = {-1, -1};
+  if (options.piped_input && pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    setsid();
+    const int slave = open(slave_name.c_str(), O_RDWR);  // the first terminal opened: the controlling one
+    if (slave < 0) _exit(127);
+    termios t{};
+    tcgetattr(slave, &t);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(slave, TCSANOW, &t);
+    dup2(options.piped_input ? in[0] : slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (slave > 2) close(slave);
+    for (const std::string& v : options.env) {
+      const std::size_t eq = v.find('=');
+      if (eq == std::string::npos)
+        unsetenv(v.c_str());
+      else
+        setenv(v.substr(0, eq).c_str(), v.c_str() + eq + 1, 1);
+    }
+    signal(SIGPIPE, SIG_DFL);
+    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::size_t sent = 0;
+  if (options.piped_input) {
+    close(in[0]);
+    set_nonblocking(in[1]);
+    if (options.piped.empty()) {
+      close(in[1]);
+      in[1] = -1;
+    }
+  }
+  const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+  std::size_t next = 0;
+  while (true) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      r.timed_out = true;
+      break;
+    }
+    if (in[1] >= 0) {
+      const ssize_t n = write_without_sigpipe(in[1], options.piped.data() + sent, options.piped.size() - sent);
+      if (n > 0) sent += static_cast<std::size_t>(n);
+      if ((n < 0 && errno != EAGAIN) || sent == options.piped.size()) {  // all sent, or the program closed its input
+        close(in[1]);
+        in[1] = -1;
+      }
+    }
+    if (next < options.typed.size()) {
+      termios t{};
+      if (!options.wait_for_raw || (tcgetattr(master, &t) == 0 && !(t.c_lflag & ICANON))) {
+        const std::string& keys = options.typed[next++];
+        if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+          throw std::runtime_error("typing failed");
+      }
+    }
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 20) < 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    char buf[4096];
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;  // EIO: the program and its terminal are gone
+    r.out.append(buf, static_cast<std::size_t>(n));
+  }
+  if (in[1] >= 0) close(in[1]);
+  close(master);
   int ws = 0;
   waitpid(pid, &ws, 0);
   if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);

@@ -31,6 +31,29 @@ struct Result {
 Result run_piped(const std::string& path, std::string_view input, const std::vector<std::string>& args = {},
                  std::chrono::milliseconds timeout = 120s);
 
+// How run_on_pty() runs a program.
+struct PtyOptions {
+  // Environment changes in the child: "NAME=value" sets, "NAME" alone unsets.
+  // Applied in order.
+  std::vector<std::string> env;
+  // Standard input: the terminal, on which each of `typed` is typed in turn;
+  // or, with `piped_input`, a pipe holding `piped` (closed after it).
+  std::vector<std::string> typed;
+  bool piped_input = false;
+  std::string piped;
+  // Whether each of `typed` waits until the program has the terminal in raw
+  // mode (the integer programs read keys), or goes as soon as it can (the
+  // series programs' line input reads it as it comes).
+  bool wait_for_raw = true;
+  std::chrono::milliseconds timeout = 60s;
+};
+
+// Runs a program on a pseudo-terminal of its own (its controlling terminal,
+// on standard output and error, and on standard input unless piped). Output
+// processing is off, so `out` holds the program's bytes unchanged; `err` stays
+// empty, the terminal having both.
+Result run_on_pty(const std::string& path, const PtyOptions& options);
+
 // Runs argv (argv[0] looked up in PATH) and returns what it wrote on standard
 // output; `status` receives the exit status.
 std::string run_command(const std::vector<std::string>& argv, int* status = nullptr);

@@ -3,16 +3,8 @@
 // sit where ISO-8859 has its C1 controls (ł is 0x88), and DEL, must reach the
 // terminal as the locale's charset shows them, never raw; a pipe still gets
 // the stream's own bytes.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -21,9 +13,6 @@
 #include "tests/e2e/harness.hpp"
 
 namespace {
-
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 struct Locale {
   std::string name;     // for LC_ALL
@@ -44,82 +33,21 @@ std::vector<std::string> environment(const Locale& locale) {
 }
 
 // Runs `program` with standard output and error on a pseudo-terminal of its
-// own (its controlling terminal), TERM=dumb and `locale`. Output processing
-// is off, so the result holds the program's bytes unchanged. Standard input
-// is a pipe holding `piped`, or, when `typed` is not empty, the terminal, on
-// which each of `typed` is typed once the program has it in raw mode.
+// own, TERM=dumb and `locale`. Standard input is a pipe holding `piped`, or,
+// when `typed` is not empty, the terminal, on which each of `typed` is typed
+// once the program has it in raw mode.
 std::string run_on_dumb_terminal(const std::string& program, const Locale& locale, const std::string& piped,
                                  const std::vector<std::string>& typed) {
-  std::string out;
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-    ADD_FAILURE() << "no pseudo-terminal";
-    return out;
-  }
-  int in[2] = {-1, -1};
-  if (typed.empty() && pipe(in) != 0) {
-    ADD_FAILURE() << "no pipe";
-    return out;
-  }
-  const std::string slave_name = ptsname(master);
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    int slave = open(slave_name.c_str(), O_RDWR);  // the first terminal opened: the controlling one
-    if (slave < 0) _exit(127);
-    termios t{};
-    tcgetattr(slave, &t);
-    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    tcsetattr(slave, TCSANOW, &t);
-    dup2(typed.empty() ? in[0] : slave, 0);
-    dup2(slave, 1);
-    dup2(slave, 2);
-    for (int fd : {slave, master, in[0], in[1]})
-      if (fd > 2) close(fd);
-    setenv("TERM", "dumb", 1);
-    unsetenv("LOCPATH");
-    for (const std::string& v : environment(locale)) {
-      const std::size_t eq = v.find('=');
-      setenv(v.substr(0, eq).c_str(), v.substr(eq + 1).c_str(), 1);
-    }
-    signal(SIGPIPE, SIG_DFL);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  if (typed.empty()) {
-    close(in[0]);
-    // A few bytes: the pipe takes them whole.
-    if (write(in[1], piped.data(), piped.size()) != static_cast<ssize_t>(piped.size()))
-      ADD_FAILURE() << "piping failed";
-    close(in[1]);
-  }
-  const auto deadline = Clock::now() + 60s;
-  std::size_t next = 0;
-  while (true) {
-    if (Clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      ADD_FAILURE() << "timed out; so far: " << testing::PrintToString(out);
-      break;
-    }
-    if (next < typed.size()) {
-      termios t{};
-      if (tcgetattr(master, &t) == 0 && !(t.c_lflag & ICANON)) {
-        const std::string& s = typed[next++];
-        if (write(master, s.data(), s.size()) != static_cast<ssize_t>(s.size())) ADD_FAILURE() << "typing failed";
-      }
-    }
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 20) <= 0) continue;
-    char buf[4096];
-    ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;  // EIO: the program and its terminal are gone
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  close(master);
-  int status = -1;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  return out;
+  e2e::PtyOptions options;
+  options.env = {"TERM=dumb", "LOCPATH"};
+  for (const std::string& v : environment(locale)) options.env.push_back(v);
+  options.typed = typed;
+  options.piped_input = typed.empty();
+  options.piped = piped;
+  const e2e::Result r = e2e::run_on_pty(program, options);
+  EXPECT_FALSE(r.timed_out) << "so far: " << testing::PrintToString(r.out);
+  EXPECT_EQ(r.status, 0);
+  return r.out;
 }
 
 // The same program with standard output a pipe, in a session of its own.

@@ -1,12 +1,6 @@
 // How the programs meet the terminal they run in: a terminal that cannot move
 // its cursor (TERM=dumb and the like) gets the plain byte stream, and a real
 // terminal emulator's scrollback keeps what scrolled off the screen.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -22,78 +16,17 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
-struct PtyRun {
-  std::string out;  // every byte the program wrote to the terminal
-  int status = -1;
-  bool timed_out = false;
-};
-
-// Runs `path` on a pseudo-terminal of its own (its controlling terminal, on
-// standard input, output and error) with TERM set to `term`. Output
-// processing is off, so `out` holds the program's bytes unchanged. Each of
-// `typed` is typed once the terminal is in the mode the step asks for: raw
-// (the integer programs read keys) or as it is (the series programs' line
-// input reads it as it comes).
-PtyRun run_on_pty(const std::string& path, const char* term, const std::vector<std::string>& typed, bool wait_for_raw) {
-  PtyRun r;
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-    ADD_FAILURE() << "no pseudo-terminal";
-    return r;
-  }
-  std::string slave_name = ptsname(master);
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    int slave = open(slave_name.c_str(), O_RDWR);  // the first terminal opened: the controlling one
-    if (slave < 0) _exit(127);
-    termios t{};
-    tcgetattr(slave, &t);
-    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    tcsetattr(slave, TCSANOW, &t);
-    for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
-    if (slave > 2) close(slave);
-    close(master);
-    if (term)
-      setenv("TERM", term, 1);
-    else
-      unsetenv("TERM");
-    setenv("LC_ALL", "C.UTF-8", 1);
-    signal(SIGPIPE, SIG_DFL);
-    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  auto deadline = Clock::now() + 30s;
-  std::size_t next = 0;
-  while (true) {
-    if (Clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      r.timed_out = true;
-      break;
-    }
-    if (next < typed.size()) {
-      termios t{};
-      bool ready = !wait_for_raw || (tcgetattr(master, &t) == 0 && !(t.c_lflag & ICANON));
-      if (ready) {
-        const std::string& s = typed[next++];
-        if (write(master, s.data(), s.size()) != static_cast<ssize_t>(s.size())) ADD_FAILURE() << "typing failed";
-      }
-    }
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 20) < 0) continue;
-    if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
-    char buf[4096];
-    ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;  // EIO: the program and its terminal are gone
-    r.out.append(buf, static_cast<std::size_t>(n));
-  }
-  close(master);
-  int ws = 0;
-  waitpid(pid, &ws, 0);
-  if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
-  return r;
+// Runs `path` on a pseudo-terminal of its own, keys and output both there,
+// with TERM set to `term` (unset for nullptr) and a UTF-8 locale.
+e2e::Result run_on_pty(const std::string& path, const char* term, const std::vector<std::string>& typed,
+                       bool wait_for_raw) {
+  e2e::PtyOptions options;
+  options.env = {term ? "TERM=" + std::string(term) : "TERM", "LC_ALL=C.UTF-8"};
+  options.typed = typed;
+  options.wait_for_raw = wait_for_raw;
+  options.timeout = 30s;
+  return e2e::run_on_pty(path, options);
 }
 
 // ---- Terminals that cannot move the cursor ----
@@ -115,7 +48,7 @@ TEST(ViewDumbTerminal, IntegerProgramsWriteThePipedTranscript) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.program) + " TERM=" + (term ? term : "(unset)"));
       const e2e::Result piped = e2e::run_piped(e2e::program(c.program), c.piped);
-      const PtyRun run = run_on_pty(e2e::program(c.program), term, c.typed, true);
+      const e2e::Result run = run_on_pty(e2e::program(c.program), term, c.typed, true);
       EXPECT_FALSE(run.timed_out);
       EXPECT_EQ(run.status, 0);
       EXPECT_EQ(run.out, piped.out);
@@ -129,7 +62,7 @@ TEST(ViewDumbTerminal, IntegerProgramsWriteThePipedTranscript) {
 TEST(ViewDumbTerminal, SeriesScreenClearIsLeftOut) {
   for (const char* term : {"dumb", "xterm"}) {
     SCOPED_TRACE(term);
-    const PtyRun run = run_on_pty(e2e::program("pisum"), term, {"0.001\n", "k"}, false);
+    const e2e::Result run = run_on_pty(e2e::program("pisum"), term, {"0.001\n", "k"}, false);
     EXPECT_FALSE(run.timed_out);
     EXPECT_NE(run.out.find("Suma 3.185050 z dokladnoscia 0.001000"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find('\x1b') == std::string::npos, std::string(term) == "dumb") << run.out;
