@@ -7,6 +7,7 @@
 #
 #   harmsum_bench.sh HARMSUM HARMSUM_SOFT LITERAL [RUNS]
 set -eu
+. "$(dirname "$0")/timing.sh"
 harmsum=$1 harmsum_soft=$2 literal=$3 runs=${4:-7}
 eps=0.00000005960465
 
@@ -16,7 +17,7 @@ time_us() {
   start=$EPOCHREALTIME
   printf '%s\n' "$eps" | "$@" > /dev/null
   end=$EPOCHREALTIME
-  echo $(( ${end/./} - ${start/./} ))
+  elapsed_us "$start" "$end"
 }
 
 echo "harmsum output: $(printf '%s\n' "$eps" | "$harmsum")"
@@ -26,7 +27,6 @@ echo "x87 output:     $("$literal" "$eps" x87)"
 # The four commands take turns, so that a change in the machine's load
 # falls on all of them alike; each keeps its best time.
 plain= hard= soft= x87=
-keep_best() { local -n best=$1; if [[ -z $best || $2 -lt $best ]]; then best=$2; fi; }
 for ((n = 0; n < runs; n++)); do
   keep_best plain "$(time_us "$literal" "$eps")"
   keep_best hard "$(time_us "$harmsum")"

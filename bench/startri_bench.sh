@@ -10,6 +10,7 @@
 #
 #   startri_bench.sh STARTRI PLAIN PLAIN_BUFFERED [RUNS]
 set -eu
+. "$(dirname "$0")/timing.sh"
 startri=$1 plain=$2 buffered=$3 runs=${4:-5}
 dir=$(mktemp -d /tmp/startri-bench-XXXXXX)
 trap 'tmux -S "$dir/socket" kill-server 2>/dev/null || true; rm -rf "$dir"' EXIT
@@ -21,7 +22,7 @@ piped() {
   start=$EPOCHREALTIME
   printf "$input" | "$1" | cat > /dev/null
   end=$EPOCHREALTIME
-  echo $(( ${end/./} - ${start/./} ))
+  elapsed_us "$start" "$end"
 }
 
 # Wall time of one run in the tmux pane (timed inside it), in microseconds.
@@ -39,7 +40,6 @@ for port in "$plain" "$buffered"; do
 done
 
 best_pipe= best_plain= best_buffered= best_tmux=
-keep_best() { local -n best=$1; if [[ -z $best || $2 -lt $best ]]; then best=$2; fi; }
 for ((n = 0; n < runs; n++)); do
   # Interleaved, so a change in the machine's load falls on all alike.
   keep_best best_pipe "$(piped "$startri")"
