@@ -7,10 +7,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/harness.hpp"
+#include "tests/platform/latin2_locale.hpp"
 
 namespace {
 
@@ -102,45 +104,32 @@ void check(const Locale& locale, const std::vector<Case>& cases) {
 }
 
 TEST(StreamOnDumbTerminal, LettersAndDelShowAsTheLocaleHasThem) {
+  // clang-format off
   check({"C", ""}, {
-                       {"piped", {}, "x\x88\x7f\n", "x\x88\x7f", "x??"},
-                       // The terminal types ł in UTF-8; DEL typed is the backspace key.
-                       {"typed",
-                        {"x\xC5\x82\x7f"
-                         "a\r"},
-                        "x\x88\b"
-                        "a\n",
-                        "x\x88\b \ba",
-                        "x?\b \ba"},
-                   });
+      {"piped", {}, "x\x88\x7f\n", "x\x88\x7f", "x??"},
+      // The terminal types ł in UTF-8; DEL typed is the backspace key.
+      {"typed", {"x\xC5\x82\x7f" "a\r"}, "x\x88\b" "a\n", "x\x88\b \ba", "x?\b \ba"},
+  });
   check({"C.UTF-8", ""}, {
-                             {"piped", {}, "x\xC5\x82\x7f\n", "x\xC5\x82\x7f", "x\xC5\x82\xE2\x8C\x82"},
-                         });
+      {"piped", {}, "x\xC5\x82\x7f\n", "x\xC5\x82\x7f", "x\xC5\x82\xE2\x8C\x82"},
+  });
+  // clang-format on
 }
 
 // A Latin-2 locale made for the test, where the machine has the locale sources.
 class StreamOnLatin2Terminal : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char tmpl[] = "/tmp/stream-terminal-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return;
-    dir_ = tmpl;
-    const std::string cmd = "localedef -i pl_PL -f ISO-8859-2 " + dir_ + "/pl_PL.ISO-8859-2 >/dev/null 2>&1";
-    made_ = std::system(cmd.c_str()) == 0;
-    std::ofstream(dir_ + "/lsan.supp") << "leak:__argz_add_sep\n";
+    latin2_ = std::make_unique<platform_test::Latin2Locale>();
+    if (latin2_->made()) std::ofstream(latin2_->dir() + "/lsan.supp") << "leak:__argz_add_sep\n";
   }
-  static void TearDownTestSuite() {
-    if (!dir_.empty()) std::system(("rm -rf " + dir_).c_str());
-  }
-  static std::string dir_;
-  static bool made_;
+  static void TearDownTestSuite() { latin2_.reset(); }
+  static inline std::unique_ptr<platform_test::Latin2Locale> latin2_;
 };
-std::string StreamOnLatin2Terminal::dir_;
-bool StreamOnLatin2Terminal::made_ = false;
 
 TEST_F(StreamOnLatin2Terminal, PolishLettersAreItsOwnBytes) {
-  if (!made_) GTEST_SKIP() << "localedef could not make pl_PL.ISO-8859-2 (the locales package is missing)";
-  check({"pl_PL.ISO-8859-2", dir_},
+  if (!latin2_->made()) GTEST_SKIP() << platform_test::Latin2Locale::missing;
+  check({platform_test::Latin2Locale::name, latin2_->dir()},
         {
             {"piped", {}, "x\x88\x7f\n", "x\x88\x7f", "x\xB3?"},
             // ł typed as the terminal sends it (0xB3); DEL is the backspace key.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/key_decoder.hpp"
 #include "platform/key_reader.hpp"
 #include "platform/terminal_type.hpp"
+#include "tests/platform/latin2_locale.hpp"
 
 namespace platform {
 namespace {
@@ -670,25 +672,14 @@ TEST(TerminalView, OnlyTerminalsThatMoveTheCursorArePainted) {
 // made for the test where the machine has the locale sources.
 class LocaleCodeset : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    char tmpl[] = "/tmp/view-locales-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return;
-    dir_ = tmpl;
-    std::string cmd = "localedef -i pl_PL -f ISO-8859-2 " + dir_ + "/pl_PL.ISO-8859-2 >/dev/null 2>&1";
-    latin2_ = std::system(cmd.c_str()) == 0;
-  }
-  static void TearDownTestSuite() {
-    if (!dir_.empty()) std::system(("rm -rf " + dir_).c_str());
-  }
+  static void SetUpTestSuite() { latin2_ = std::make_unique<platform_test::Latin2Locale>(); }
+  static void TearDownTestSuite() { latin2_.reset(); }
   void SetUp() override {
     for (const char* v : {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"}) unsetenv(v);
   }
   void TearDown() override { SetUp(); }
-  static std::string dir_;
-  static bool latin2_;
+  static inline std::unique_ptr<platform_test::Latin2Locale> latin2_;
 };
-std::string LocaleCodeset::dir_;
-bool LocaleCodeset::latin2_ = false;
 
 TEST_F(LocaleCodeset, FromTheVariablesInTheirOrder) {
   struct Case {
@@ -719,12 +710,12 @@ TEST_F(LocaleCodeset, FromTheVariablesInTheirOrder) {
 }
 
 TEST_F(LocaleCodeset, Latin2LocaleIsReadAsTheSystemReadsIt) {
-  if (!latin2_) GTEST_SKIP() << "localedef could not make pl_PL.ISO-8859-2 (the locales package is missing)";
+  if (!latin2_->made()) GTEST_SKIP() << platform_test::Latin2Locale::missing;
   // In a child: the C library keeps a copy of LOCPATH for good, which the
   // leak checker would report at exit.
   pid_t pid = fork();
   if (pid == 0) {
-    setenv("LOCPATH", dir_.c_str(), 1);
+    setenv("LOCPATH", latin2_->dir().c_str(), 1);
     setenv("LANG", "pl_PL.ISO-8859-2", 1);
     _exit(locale_codeset() == "ISO-8859-2" && !locale_is_utf8() ? 0 : 1);
   }
