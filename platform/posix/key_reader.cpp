@@ -3,6 +3,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,13 @@ bool bytes_waiting(int fd) {
   int n = 0;
   return ::ioctl(fd, FIONREAD, &n) != 0 || n > 0;
 }
+
+// Whether the terminal is in line mode (set so by another program): there
+// poll also reports an end of file typed, which no byte count shows.
+bool line_mode(int fd) {
+  struct termios t;
+  return tcgetattr(fd, &t) == 0 && (t.c_lflag & ICANON) != 0;
+}
 }  // namespace
 
 // One loop over poll and read, each outcome handled where it comes up: split
@@ -31,7 +39,7 @@ KeyWait read_key_press(int fd, int wake_fd, KeyDecoder& decoder, KeyDecoder::Ste
     // coming late or not at all.
     const int ready = ::poll(p, wake_fd >= 0 ? 2 : 1, decoder.mid_sequence() ? KeyDecoder::esc_timeout_ms : -1);
     if (ready < 0) {
-      if (errno != EINTR && errno != EAGAIN) return KeyWait::ended;
+      if (errno != EINTR && errno != EAGAIN) return KeyWait::failed;
       if (wake_fd >= 0) return KeyWait::signal;
       continue;
     }
@@ -41,19 +49,26 @@ KeyWait read_key_press(int fd, int wake_fd, KeyDecoder& decoder, KeyDecoder::Ste
       if (complete(step)) return KeyWait::key;
       continue;
     }
-    if (p[0].revents & POLLNVAL) return KeyWait::ended;
+    if (p[0].revents & POLLNVAL) {
+      errno = EBADF;
+      return KeyWait::failed;
+    }
     if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     // A stop signal between the poll and the read throws the keys it saw
     // away (they go with the stop); the read would then block until the next
-    // key, past the repaint that the resume asks for. Wait again instead.
-    if (p[0].revents == POLLIN && !bytes_waiting(fd)) continue;
+    // key, past the repaint that the resume asks for. Wait again instead: in
+    // raw mode poll waits for the next byte then. In line mode it does not
+    // (an end of file typed), and what the read returns decides.
+    if (p[0].revents == POLLIN && !bytes_waiting(fd) && !line_mode(fd)) continue;
     // One byte: whatever follows this key press is not ours to take yet.
     unsigned char byte;
     const ssize_t n = ::read(fd, &byte, 1);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0 && !(p[0].revents & POLLHUP)) return KeyWait::failed;  // errno says why
     if (n <= 0) {
-      // A hang-up or a read error: a sequence cut short ends as on a timeout,
-      // then the input is over.
+      // The end of the input, or a hang-up (which a pseudo-terminal's read
+      // tells as an error): a sequence cut short ends as on a timeout, then
+      // the input is over.
       step = decoder.timeout();
       return complete(step) ? KeyWait::key : KeyWait::ended;
     }

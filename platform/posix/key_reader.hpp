@@ -15,7 +15,8 @@ namespace platform {
 enum class KeyWait {
   key,     // `step` holds a whole key press: one or two keys, or one that yields none (step.ignored)
   signal,  // a signal woke the wait (wake_fd became readable); the decoder keeps any partial sequence
-  ended,   // the terminal's input has ended (a hang-up) or cannot be read
+  ended,   // the terminal's input has ended (an end of file, a hang-up)
+  failed,  // the terminal cannot be read (errno says why): no end of the input, an error
 };
 
 // Waits on the raw terminal `fd` until `decoder` completes a key press. With

@@ -289,6 +289,7 @@ class PosixPcConsole final : public PcConsole {
       case KeyWait::key: take(step); break;
       case KeyWait::signal: terminal::drain_wake(); break;  // the caller looks at the break flag and repaints
       case KeyWait::ended: ended_ = true; break;
+      case KeyWait::failed: fail_reading(errno);
     }
   }
 

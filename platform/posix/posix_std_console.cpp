@@ -178,10 +178,12 @@ class PosixStdConsole final : public StdConsole {
   // Raw terminal: the first key press, then the rest of an escape sequence it
   // may have begun, so none of it is left for the shell. Later keys typed
   // ahead stay unread.
-  static KeyRead read_decoded_key(Key& key) {
+  KeyRead read_decoded_key(Key& key) {
     KeyDecoder decoder;
     KeyDecoder::Step step;
-    if (read_key_press(0, -1, decoder, step) != KeyWait::key) return KeyRead::ended;
+    const KeyWait wait = read_key_press(0, -1, decoder, step);
+    if (wait == KeyWait::failed) fail_reading(errno);
+    if (wait != KeyWait::key) return KeyRead::ended;
     // A key press this console has no code for (an unknown sequence, a
     // character outside the code page) is still a key press.
     key = step.count > 0 ? step.keys[0] : Key{};

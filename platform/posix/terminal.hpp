@@ -26,7 +26,10 @@ enum class Signals {
 void open_standard_descriptors();
 
 // Puts terminal `fd` into raw mode (no echo, no line editing, byte by byte),
-// saving its settings first. Returns false if fd is not a terminal.
+// saving its settings first. Returns false if fd is not a terminal, or one
+// another process group holds in the foreground: from the background the
+// terminal's stop (SIGTTOU) waits until the shell hands it over, and with
+// that stop ignored the terminal is left alone.
 bool enter_raw(int fd, Signals signals);
 
 // Puts the saved settings back and writes the leave sequence, if raw mode or
@@ -40,8 +43,10 @@ void set_leave_sequence(int fd, std::string_view bytes);
 // Installs the handlers that restore the terminal on every way out: atexit,
 // and every signal whose default action ends the program (SIGTERM, SIGHUP,
 // SIGQUIT, SIGUSR1, SIGALRM, the real-time signals, the crash signals and the
-// rest: restore, then die by the same signal), SIGTSTP (restore, stop,
-// re-enter raw mode) and SIGCONT. With `interrupt_ends`, SIGINT is handled
+// rest: restore, then die by the same signal), the stop signals SIGTSTP,
+// SIGTTIN and SIGTTOU (restore, stop, re-enter raw mode) and SIGCONT. A
+// terminal another process group holds in the foreground is restored only
+// while it still has the raw settings, left by a shell that hung up. With `interrupt_ends`, SIGINT is handled
 // like SIGTERM (for programs that do not handle the interrupt key
 // themselves); otherwise see install_break_handler. A signal that is ignored
 // or already handled by something else (a sanitizer) is left alone.
