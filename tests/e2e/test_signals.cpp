@@ -666,6 +666,59 @@ TEST(LineModeEndOfFile, TheWaitReadsItInsteadOfSpinning) {
   }
 }
 
+// ---- The terminal's stop signals under a strict shell ----
+
+// SIGTTIN and SIGTTOU stop the program as the suspend key does, and must
+// restore the terminal as it does: dash leaves the terminal as the stopped
+// job left it (bash would mend it itself). Back in the foreground the
+// program is raw again and repaints what the shell drew over.
+TEST(StopSignals, UnderAStrictShellRestoreWhileStoppedAndRepaintOnResume) {
+  struct Case {
+    const char* program;
+    const char* typed;   // to reach the wait
+    const char* shown;   // there, and again after the repaint
+    const char* finish;  // typed after the resume to end the program
+  };
+  const Case cases[] = {
+      {"startri", "", "trojkata:", "1\r\r"},
+      {"notecombo", "", "kwote:", "1 1 1 5\rxx"},
+      {"pisum", "0.5\n", "Suma 4.000000", "x"},
+  };
+  for (const Case& c : cases) {
+    for (int sig : {SIGTTIN, SIGTTOU}) {
+      SCOPED_TRACE(std::string(c.program) + ", " + strsignal(sig));
+      e2e::Tmux t;
+      t.start("ENV= PS1='dash$ ' exec dash -i");
+      ASSERT_TRUE(t.wait_for_text("dash$"));
+      const std::string shell = t.stty_now();
+      t.keys(t.program_command(e2e::program(c.program)));
+      t.key("Enter");
+      ASSERT_TRUE(t.wait_until([&] { return t.program_pid() > 0; }));
+      if (*c.typed) {
+        ASSERT_TRUE(t.wait_for_text("dokladnosc:"));
+        t.keys(c.typed);
+      }
+      ASSERT_TRUE(t.wait_for_text(c.shown));
+      ASSERT_TRUE(t.wait_until([&] { return t.terminal_is_raw(); }));
+      t.signal_program(sig);
+      ASSERT_TRUE(t.wait_until([&] { return t.program_state() == 'T'; }));
+      EXPECT_TRUE(t.wait_until([&] { return t.stty_now() == shell; }, 10s)) << "not restored while stopped";
+      t.keys("printf '\\033[H\\033[2J'; fg");
+      t.key("Enter");
+      EXPECT_TRUE(t.wait_until([&] { return t.program_state() != 'T' && t.terminal_is_raw(); }));
+      if (std::string(c.program) != "pisum") {
+        EXPECT_TRUE(t.wait_for_text(c.shown)) << "repainted";
+      }
+      t.keys(c.finish);
+      EXPECT_TRUE(t.wait_until([&] {
+        const char state = t.program_state();
+        return state == 0 || state == 'Z';  // ended
+      }));
+      EXPECT_TRUE(t.wait_until([&] { return t.stty_now() == shell; }, 10s)) << "not restored at the end";
+    }
+  }
+}
+
 // ---- Continue signals while the program restores the terminal ----
 
 // Sends `sig` to `pid` every few microseconds, until the terminal `fd` is
