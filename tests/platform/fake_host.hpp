@@ -2,6 +2,7 @@
 // every byte written kept, each start-up fact settable.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,8 +27,11 @@ class FakeHost final : public Host {
   TerminalSize size;
 
   // Standard input: each entry one read's worth (a raw terminal's reads take
-  // a byte at a time of it); "" stands for a wait that times out. Once they
-  // run out, the input has ended.
+  // a byte at a time of it); `pause` stands for a wait that times out, `wake`
+  // for one the break key or a resize ends. Once they run out, the input has
+  // ended.
+  static inline const std::string pause = "<pause>";
+  static inline const std::string wake = "<wake>";
   std::deque<std::string> input;
   const char* read_error = nullptr;  // once the input runs out: a read that fails so
 
@@ -82,9 +86,10 @@ class FakeHost final : public Host {
       return {InputRead::Result::ended};
     }
     std::string& next = input.front();
-    if (next.empty()) {
+    if (next == pause || next == wake) {
+      const bool woken = next == wake;
       input.pop_front();
-      return {InputRead::Result::timeout};
+      return {woken ? InputRead::Result::woken : InputRead::Result::timeout};
     }
     const std::size_t n = std::min(capacity, next.size());
     std::memcpy(buffer, next.data(), n);
