@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "platform/core/codeset.hpp"
+#include "platform/core/interface.hpp"
 #include "platform/core/terminal_view.hpp"
 
 namespace platform {
@@ -49,13 +50,8 @@ struct InputRead {
   const char* error = nullptr;  // failed: the reason, in words
 };
 
-class Host {
+class Host : public Interface {
  public:
-  Host() = default;
-  Host(const Host&) = delete;
-  Host& operator=(const Host&) = delete;
-  virtual ~Host() = default;
-
   // ---- What the program was started with ----
 
   virtual bool is_terminal(StandardStream stream) = 0;

@@ -12,18 +12,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/interface.hpp"
 #include "platform/core/key.hpp"
 #include "platform/core/text_screen.hpp"
 
 namespace platform {
 
-class PcConsole {
+class PcConsole : public Interface {
  public:
-  PcConsole() = default;
-  PcConsole(const PcConsole&) = delete;
-  PcConsole& operator=(const PcConsole&) = delete;
-  virtual ~PcConsole() = default;
-
   // ---- Output ----
 
   // Where the screen writer's output goes, asked once when it starts.

@@ -85,8 +85,6 @@ class TerminalPcConsole final : public PcConsole {
     finish();
     if (live_console == this) live_console = nullptr;
   }
-  TerminalPcConsole(const TerminalPcConsole&) = delete;
-  TerminalPcConsole& operator=(const TerminalPcConsole&) = delete;
 
   // ---- Output ----
 

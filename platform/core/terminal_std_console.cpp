@@ -52,8 +52,6 @@ class TerminalStdConsole final : public StdConsole {
     output_buffer.flush();
     output_buffer.host = nullptr;
   }
-  TerminalStdConsole(const TerminalStdConsole&) = delete;
-  TerminalStdConsole& operator=(const TerminalStdConsole&) = delete;
 
   bool input_is_terminal() override { return input_terminal_; }
 
