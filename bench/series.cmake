@@ -11,7 +11,7 @@ target_compile_options(harmsum_literal PRIVATE -O2)
 # harmsum once more, built on the software extended arithmetic.
 add_library(bench_series_soft STATIC ${SERIES_ARITH_SOURCES} ${SERIES_COMMON_SOURCES} ${SERIES_PROGRAM_SOURCES})
 target_compile_definitions(bench_series_soft PUBLIC SERIES_SOFT_EXTENDED=1)
-target_link_libraries(bench_series_soft PUBLIC platform project_options)
+target_link_libraries(bench_series_soft PUBLIC platform_core project_options)
 add_executable(harmsum_soft ${PROJECT_SOURCE_DIR}/series/harmsum_main.cpp)
 target_link_libraries(harmsum_soft PRIVATE bench_series_soft platform_std_console)
 
