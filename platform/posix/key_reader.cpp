@@ -28,25 +28,21 @@ bool line_mode(int fd) {
   return tcgetattr(fd, &t) == 0 && (t.c_lflag & ICANON) != 0;
 }
 
-InputRead woken() {
-  terminal::drain_wake();
-  return {InputRead::Result::woken};
-}
+constexpr InputRead woken{InputRead::Result::woken};
 }  // namespace
 
 // One loop over poll and read, each outcome handled where it comes up: split
 // up, the order of the checks (which the signals make subtle) would be harder to see.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity)
-InputRead read_descriptor(int fd, int wake_fd, bool raw, std::uint8_t* buffer, std::size_t capacity, int timeout_ms) {
+InputRead read_descriptor(int fd, bool wake, bool raw, std::uint8_t* buffer, std::size_t capacity, int timeout_ms) {
   for (;;) {
-    struct pollfd p[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
-    const int ready = ::poll(p, wake_fd >= 0 ? 2 : 1, timeout_ms);
+    struct pollfd p[1] = {{fd, POLLIN, 0}};
+    const int ready = wake ? terminal::poll_or_wake(p, 1, timeout_ms) : ::poll(p, 1, timeout_ms);
+    if (wake && terminal::take_wake()) return woken;
     if (ready < 0) {
       if (errno != EINTR && errno != EAGAIN) return {InputRead::Result::failed, 0, std::strerror(errno)};
-      if (wake_fd >= 0) return woken();
       continue;
     }
-    if (wake_fd >= 0 && (p[1].revents & POLLIN)) return woken();
     if (ready == 0) return {InputRead::Result::timeout};
     // A raw terminal gone is the end of its input; a pipe or file, read, says
     // what is wrong with it.
@@ -62,7 +58,7 @@ InputRead read_descriptor(int fd, int wake_fd, bool raw, std::uint8_t* buffer, s
     if (n > 0) return {InputRead::Result::bytes, static_cast<std::size_t>(n)};
     if (n == 0) return {InputRead::Result::ended};
     if (errno == EINTR) {
-      if (wake_fd >= 0) return woken();
+      if (wake && terminal::take_wake()) return woken;
       continue;
     }
     if (errno == EAGAIN) continue;

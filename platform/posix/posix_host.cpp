@@ -93,7 +93,7 @@ void PosixHost::restore() {
 }
 
 InputRead PosixHost::read_input(std::uint8_t* buffer, std::size_t capacity, int timeout_ms) {
-  return read_descriptor(0, terminal::wake_fd(), raw_, buffer, capacity, timeout_ms);
+  return read_descriptor(0, terminal::wakes(), raw_, buffer, capacity, timeout_ms);
 }
 
 void PosixHost::discard_typed_ahead() { tcflush(0, TCIFLUSH); }

@@ -39,18 +39,16 @@ char leave_bytes[64];
 std::size_t leave_length = 0;
 volatile std::sig_atomic_t leave_active = 0;
 
-int wake_pipe[2] = {-1, -1};
+// A wake pending: a handled signal came since the wait last took one. No
+// descriptor: a wait holds the signals that wake from its look at the flag
+// until ppoll lets them in, all at once.
+volatile std::sig_atomic_t wake_pending = 0;
+bool wakes_installed = false;
 volatile std::sig_atomic_t repaint_requested = 0;
 
 bool exit_handlers_installed = false;
 
-void wake() {
-  if (wake_pipe[1] >= 0) {
-    char byte = 0;
-    ssize_t ignored = ::write(wake_pipe[1], &byte, 1);  // full pipe: a wake is already pending
-    static_cast<void>(ignored);
-  }
-}
+void wake() { wake_pending = 1; }
 
 // Writes the leave sequence as far as it goes without waiting: a signal that
 // ends the program must end it at once, even on a terminal that has stopped
@@ -384,20 +382,36 @@ void install_exit_handlers(bool interrupt_ends) {
 }
 
 void install_break_handler() {
-  if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    wake_pipe[0] = wake_pipe[1] = -1;
-  }
+  wakes_installed = true;
   // No SA_RESTART: a blocking read or poll returns at once with EINTR.
   take_over(SIGINT, on_interrupt, 0);
   set_handler(SIGWINCH, on_resize, SA_RESTART);
 }
 
-int wake_fd() { return wake_pipe[0]; }
+bool wakes() { return wakes_installed; }
 
-void drain_wake() {
-  char buffer[64];
-  while (wake_pipe[0] >= 0 && ::read(wake_pipe[0], buffer, sizeof buffer) > 0) {
+int poll_or_wake(struct pollfd* fds, nfds_t count, int timeout_ms) {
+  sigset_t waking = settings_signals();
+  sigaddset(&waking, SIGINT);
+  sigset_t old;
+  pthread_sigmask(SIG_BLOCK, &waking, &old);
+  int ready = -1;
+  if (wake_pending) {
+    errno = EINTR;
+  } else {
+    struct timespec limit = {timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
+    ready = ppoll(fds, count, timeout_ms < 0 ? nullptr : &limit, &old);
   }
+  const int saved_errno = errno;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = saved_errno;
+  return ready;
+}
+
+bool take_wake() {
+  if (!wake_pending) return false;
+  wake_pending = 0;
+  return true;
 }
 
 bool take_repaint_request() {

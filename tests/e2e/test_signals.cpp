@@ -67,6 +67,8 @@ struct Setup {
   // shell's, started with SIGTTIN and SIGTTOU ignored, so that reading the
   // terminal fails and setting it does not stop the job.
   bool background = false;
+  // The most descriptors the program may have open (ulimit -n), 0: as ever.
+  int descriptor_limit = 0;
 };
 
 // Set in the job-control "shell" below by its SIGUSR1 and SIGUSR2.
@@ -177,6 +179,13 @@ class PtyProgram {
       dup2(fd, 2);
       if (fd > 2) ::close(fd);
       if (setup.ignored) signal(setup.ignored, SIG_IGN);
+      if (setup.descriptor_limit > 0) {
+        // Only the standard three open, whatever the test runner left open.
+        for (int d = 3; d < 1024; ++d) ::close(d);
+        struct rlimit limit = {static_cast<rlim_t>(setup.descriptor_limit),
+                               static_cast<rlim_t>(setup.descriptor_limit)};
+        setrlimit(RLIMIT_NOFILE, &limit);
+      }
       execve(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(envp.data()));
       _exit(127);
     }
@@ -636,8 +645,7 @@ TEST(InTheBackground, TheTerminalIsLeftAloneAndAReadErrorIsNamed) {
     watch.join();
     EXPECT_FALSE(seen_raw) << "the shell's terminal set raw from the background";
     EXPECT_EQ(end.status, 1);
-    EXPECT_NE(p.output().find(std::string(program) + ": cannot read standard input: " + std::strerror(EIO)),
-              std::string::npos)
+    EXPECT_TRUE(p.wait_output(std::string(program) + ": cannot read standard input: " + std::strerror(EIO), 0, 10s))
         << p.output();
     EXPECT_EQ(describe(p.settings()), describe(p.initial()));
   }
@@ -664,6 +672,22 @@ TEST(LineModeEndOfFile, TheWaitReadsItInsteadOfSpinning) {
     EXPECT_LT(end.cpu_seconds, 2.0) << "spun in its wait";
     EXPECT_EQ(describe(p.settings()), describe(p.initial()));
   }
+}
+
+// With no descriptor to spare (ulimit -n 4: the standard three and one
+// more), the break key still wakes the key wait at once: the wake takes no
+// descriptor of its own.
+TEST(FewDescriptors, TheBreakKeyStillWakesTheKeyWait) {
+  PtyProgram p("startri", {.descriptor_limit = 4});
+  reach(p, startri_line_input);
+  ASSERT_TRUE(p.key_taken("2"));
+  const std::size_t mark = p.output().size();
+  p.send(SIGINT);
+  EXPECT_TRUE(p.wait_output("^C", mark, 10s)) << "the break key did not wake the wait";
+  const End end = p.wait_end(10s);
+  EXPECT_TRUE(end.ended);
+  EXPECT_EQ(end.status, 255);
+  EXPECT_EQ(describe(p.settings()), describe(p.initial()));
 }
 
 // ---- The terminal's stop signals under a strict shell ----
