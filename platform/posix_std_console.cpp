@@ -126,6 +126,7 @@ class PosixStdConsole final : public StdConsole {
   [[noreturn]] void exit(int status) override {
     output_buffer.flush();
     terminal::restore();
+    end_shown_line();
     if (output_buffer.out.error != 0) {
       // Checked once more at the end, as every tool does: output that was
       // lost is never a success.
@@ -139,6 +140,19 @@ class PosixStdConsole final : public StdConsole {
   void flush_output() {
     output_buffer.flush();
     end_if_reader_gone();
+  }
+
+  // The result line has no line end; on a terminal the shell's prompt would
+  // land on it, so the terminal gets one at the end. A file or a pipe gets
+  // the program's bytes alone.
+  void end_shown_line() {
+    if (!mid_line_) return;
+    if (output_terminal_) {
+      output_buffer.out.write("\n", 1);
+    } else if (screen_fd_ >= 0) {
+      static_cast<void>(terminal::write_all(screen_fd_, "\n", 1));  // only a view, as in write_output
+    }
+    mid_line_ = false;
   }
 
   // Started with SIGPIPE ignored, a reader gone ends the program here, with
