@@ -11,8 +11,8 @@
 #include <cstdlib>
 
 #include "intcon/io.hpp"
-#include "platform/pc_console.hpp"
-#include "platform/text_screen.hpp"
+#include "platform/core/pc_console.hpp"
+#include "platform/core/text_screen.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@ add_library(bench_series_soft STATIC
   ${series_dir}/extended.cpp ${series_dir}/input.cpp ${series_dir}/decimal.cpp ${series_dir}/accuracy.cpp
   ${series_dir}/frame.cpp ${series_dir}/harmsum.cpp)
 target_compile_definitions(bench_series_soft PUBLIC SERIES_SOFT_EXTENDED=1)
-target_link_libraries(bench_series_soft PUBLIC platform project_options)
+target_link_libraries(bench_series_soft PUBLIC platform_core project_options)
 add_executable(harmsum_soft ${series_dir}/harmsum_main.cpp ${series_dir}/pisum.cpp)
 target_link_libraries(harmsum_soft PRIVATE bench_series_soft platform_std_console)
 

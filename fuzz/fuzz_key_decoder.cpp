@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/key_decoder.hpp"
+#include "platform/core/key_decoder.hpp"
 
 namespace {
 

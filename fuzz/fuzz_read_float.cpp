@@ -15,8 +15,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/exit.hpp"
-#include "platform/scripted.hpp"
+#include "platform/core/exit.hpp"
+#include "platform/core/scripted.hpp"
 #include "series/accuracy.hpp"
 #include "tests/series/reference_decimal.hpp"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "intcon/io.hpp"
-#include "platform/scripted.hpp"
+#include "platform/core/scripted.hpp"
 
 namespace {
 

@@ -6,4 +6,4 @@ add_fuzz_target(fuzz_read_float
   ${PROJECT_SOURCE_DIR}/series/input.cpp
   ${PROJECT_SOURCE_DIR}/series/decimal.cpp
   ${PROJECT_SOURCE_DIR}/series/accuracy.cpp)
-target_link_libraries(fuzz_read_float PRIVATE series_arith platform)
+target_link_libraries(fuzz_read_float PRIVATE series_arith platform_core)

@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/break_flag.hpp"
-#include "platform/pc_console.hpp"
-#include "platform/text_screen.hpp"
+#include "platform/core/break_flag.hpp"
+#include "platform/core/pc_console.hpp"
+#include "platform/core/text_screen.hpp"
 
 namespace intcon {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "intcon/console.hpp"
-#include "platform/pc_console.hpp"
+#include "platform/core/pc_console.hpp"
 
 namespace intcon {
 

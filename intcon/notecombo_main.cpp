@@ -1,5 +1,5 @@
 #include "intcon/programs.hpp"
-#include "platform/program.hpp"
+#include "platform/core/program.hpp"
 
 int main(int argc, char** argv) {
   static const platform::ProgramInfo info{

@@ -1,7 +1,7 @@
 // The two integer programs, each a straight line of statements on a console.
 #pragma once
 
-#include "platform/pc_console.hpp"
+#include "platform/core/pc_console.hpp"
 
 namespace intcon {
 

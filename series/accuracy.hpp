@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/std_console.hpp"
+#include "platform/core/std_console.hpp"
 #include "series/input.hpp"
 
 namespace series {

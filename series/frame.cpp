@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "platform/key.hpp"
+#include "platform/core/key.hpp"
 #include "series/extended.hpp"
 
 namespace series {

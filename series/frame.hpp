@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/std_console.hpp"
+#include "platform/core/std_console.hpp"
 #include "series/input.hpp"
 
 namespace series {

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "platform/std_console.hpp"
+#include "platform/core/std_console.hpp"
 
 namespace series {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/std_console.hpp"
+#include "platform/core/std_console.hpp"
 
 namespace series {
 

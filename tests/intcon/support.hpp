@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/exit.hpp"
-#include "platform/scripted.hpp"
-#include "platform/text_screen.hpp"
+#include "platform/core/exit.hpp"
+#include "platform/core/scripted.hpp"
+#include "platform/core/text_screen.hpp"
 
 namespace intcon_test {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "intcon/io.hpp"
-#include "platform/break_flag.hpp"
-#include "platform/exit.hpp"
-#include "platform/scripted.hpp"
+#include "platform/core/break_flag.hpp"
+#include "platform/core/exit.hpp"
+#include "platform/core/scripted.hpp"
 #include "tests/intcon/support.hpp"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "intcon/programs.hpp"
-#include "platform/key.hpp"
-#include "platform/scripted.hpp"
+#include "platform/core/key.hpp"
+#include "platform/core/scripted.hpp"
 #include "tests/intcon/support.hpp"
 #include "tests/intcon/transcripts.hpp"
 

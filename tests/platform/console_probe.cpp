@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix.hpp"
+#include "platform/posix/posix.hpp"
 
 using namespace platform;
 

@@ -1,19 +1,19 @@
 # Tests of the platform layer: the key decoder, the code page table and the
 # terminal view in-process; the POSIX consoles end to end in tmux and pipes.
 add_unit_test(test_platform_keys ${CMAKE_CURRENT_LIST_DIR}/test_key_decoder.cpp)
-target_link_libraries(test_platform_keys PRIVATE platform)
+target_link_libraries(test_platform_keys PRIVATE platform_core)
 
 add_unit_test(test_platform_cp852 ${CMAKE_CURRENT_LIST_DIR}/test_cp852.cpp)
-target_link_libraries(test_platform_cp852 PRIVATE platform)
+target_link_libraries(test_platform_cp852 PRIVATE platform_core)
 
 add_unit_test(test_platform_view ${CMAKE_CURRENT_LIST_DIR}/test_terminal_view.cpp)
 target_link_libraries(test_platform_view PRIVATE platform_pc_console)
 
 add_unit_test(test_platform_terminal ${CMAKE_CURRENT_LIST_DIR}/test_terminal_restore.cpp)
-target_link_libraries(test_platform_terminal PRIVATE platform)
+target_link_libraries(test_platform_terminal PRIVATE platform_posix)
 
 add_unit_test(test_platform_terminal_stream ${CMAKE_CURRENT_LIST_DIR}/test_terminal_stream.cpp)
-target_link_libraries(test_platform_terminal_stream PRIVATE platform)
+target_link_libraries(test_platform_terminal_stream PRIVATE platform_posix)
 
 # End to end: a probe program on the real consoles, in tmux and through pipes.
 add_executable(console_probe ${CMAKE_CURRENT_LIST_DIR}/console_probe.cpp)

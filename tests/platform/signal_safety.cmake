@@ -1,4 +1,4 @@
-# Checks that the signal handlers of platform/terminal.cpp call only
+# Checks that the signal handlers of platform/posix/terminal.cpp call only
 # async-signal-safe functions, however deep: GCC writes the file's call graph
 # (-fcallgraph-info), and the walk follows it from each handler through the
 # file's own functions to every outside function they reach, each of which
@@ -16,7 +16,7 @@
 # -DSOURCE_DIR=<the project's sources> -DSCRATCH=<a directory of its own>.
 cmake_minimum_required(VERSION 3.25)
 
-set(source platform/terminal.cpp)
+set(source platform/posix/terminal.cpp)
 set(own_namespace "platform::terminal::")
 
 # The async-signal-safe functions of POSIX.1-2017 (System Interfaces, 2.4.3

@@ -2,7 +2,7 @@
 // shown, the box and block characters both ways, and the ways a table made
 // by the generator could come out wrong (a shift, a swapped byte order,
 // duplicates, control codes where characters belong).
-#include "platform/cp852.hpp"
+#include "platform/core/cp852.hpp"
 
 #include <gtest/gtest.h>
 

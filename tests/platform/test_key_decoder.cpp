@@ -1,7 +1,7 @@
 // The key decoder against byte sequences real terminals send: characters,
 // UTF-8, the cursor and function keys in their CSI/SS3 forms with modifiers,
 // Alt with a key, a lone Esc told by timeout, and sequences nobody knows.
-#include "platform/key_decoder.hpp"
+#include "platform/core/key_decoder.hpp"
 
 #include <gtest/gtest.h>
 

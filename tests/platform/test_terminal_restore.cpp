@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/terminal.hpp"
+#include "platform/posix/terminal.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The byte stream as a terminal that cannot move its cursor gets it: the
 // stream's own controls and printable ASCII as they are, every other byte as
 // the terminal's charset shows it, and never a control byte of the data.
-#include "platform/terminal_stream.hpp"
+#include "platform/core/terminal_stream.hpp"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/codeset.hpp"
-#include "platform/utf8.hpp"
+#include "platform/core/codeset.hpp"
+#include "platform/core/utf8.hpp"
+#include "platform/posix/locale_codeset.hpp"
 
 namespace platform {
 namespace {
@@ -28,7 +29,7 @@ std::vector<Charset> charsets() {
   if (cd == reinterpret_cast<iconv_t>(-1)) return all;
   iconv_close(cd);
 #endif
-  all.push_back({"ISO-8859-2", TerminalCharset::for_codeset("ISO-8859-2")});
+  all.push_back({"ISO-8859-2", charset_for_codeset("ISO-8859-2")});
   return all;
 }
 

@@ -3,7 +3,7 @@
 // the right colours), with the cursor where the model's is, having received
 // only the differences and never a raw control byte, a write past its last
 // column or a cursor move off its screen.
-#include "platform/terminal_view.hpp"
+#include "platform/core/terminal_view.hpp"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -15,11 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/codeset.hpp"
-#include "platform/cp852.hpp"
-#include "platform/key_decoder.hpp"
-#include "platform/key_reader.hpp"
-#include "platform/terminal_type.hpp"
+#include "platform/core/codeset.hpp"
+#include "platform/core/cp852.hpp"
+#include "platform/core/key_decoder.hpp"
+#include "platform/core/terminal_type.hpp"
+#include "platform/posix/key_reader.hpp"
+#include "platform/posix/locale_codeset.hpp"
 #include "tests/platform/latin2_locale.hpp"
 
 namespace platform {
@@ -540,7 +541,7 @@ TEST(TerminalView, Latin2TerminalShowsAndTypesThePolishLetters) {
   else
     iconv_close(cd);
 #endif
-  const TerminalCharset latin2 = TerminalCharset::for_codeset("ISO-8859-2");
+  const TerminalCharset latin2 = charset_for_codeset("ISO-8859-2");
   EXPECT_FALSE(latin2.is_utf8());
   Rig rig(80, 25, latin2);
   rig.term.single_byte = true;
@@ -590,7 +591,7 @@ TEST(TerminalView, Latin2TerminalShowsAndTypesThePolishLetters) {
 // an unknown codeset is taken as ASCII.
 TEST(TerminalView, OtherCodesetsPassTypedBytesUnchanged) {
   for (const char* codeset : {"UTF-8", "ANSI_X3.4-1968", "NO-SUCH-CODESET"}) {
-    const TerminalCharset cs = TerminalCharset::for_codeset(codeset);
+    const TerminalCharset cs = charset_for_codeset(codeset);
     for (int b = 0; b < 256; ++b)
       ASSERT_EQ(cs.typed(static_cast<std::uint8_t>(b)), std::string(1, static_cast<char>(b))) << codeset;
     EXPECT_EQ(cs.glyph(0xBE), std::string(codeset) == "UTF-8" ? "ż" : "?") << codeset;

@@ -10,9 +10,9 @@
 #include <ostream>
 #include <string>
 
-#include "platform/key.hpp"
-#include "platform/scripted.hpp"
-#include "platform/std_console.hpp"
+#include "platform/core/key.hpp"
+#include "platform/core/scripted.hpp"
+#include "platform/core/std_console.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SERIES_TEST_UNDER_SANITIZER 1

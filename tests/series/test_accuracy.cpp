@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/exit.hpp"
-#include "platform/scripted.hpp"
+#include "platform/core/exit.hpp"
+#include "platform/core/scripted.hpp"
 #include "series/accuracy.hpp"
 #include "series/decimal.hpp"
 #include "tests/series/reference_decimal.hpp"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/key.hpp"
-#include "platform/scripted.hpp"
+#include "platform/core/key.hpp"
+#include "platform/core/scripted.hpp"
 #include "series/extended.hpp"
 #include "series/frame.hpp"
 #include "series/programs.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scripted.hpp"
+#include "platform/core/scripted.hpp"
 #include "series/input.hpp"
 #include "tests/series/support.hpp"
 

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "platform/key.hpp"
-#include "platform/scripted.hpp"
+#include "platform/core/key.hpp"
+#include "platform/core/scripted.hpp"
 #include "series/programs.hpp"
 #include "tests/series/support.hpp"
 

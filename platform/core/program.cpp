@@ -1,5 +1,5 @@
 // The command line shared by the four programs, as GNU tools read theirs.
-#include "platform/program.hpp"
+#include "platform/core/program.hpp"
 
 #include <cerrno>
 #include <cstdio>

@@ -11,12 +11,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/key_decoder.hpp"
-#include "platform/key_reader.hpp"
-#include "platform/posix.hpp"
-#include "platform/standard_streams.hpp"
-#include "platform/terminal.hpp"
-#include "platform/terminal_type.hpp"
+#include "platform/core/key_decoder.hpp"
+#include "platform/core/terminal_type.hpp"
+#include "platform/posix/key_reader.hpp"
+#include "platform/posix/posix.hpp"
+#include "platform/posix/standard_streams.hpp"
+#include "platform/posix/terminal.hpp"
 
 namespace platform {
 

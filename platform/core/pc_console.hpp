@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/key.hpp"
-#include "platform/text_screen.hpp"
+#include "platform/core/key.hpp"
+#include "platform/core/text_screen.hpp"
 
 namespace platform {
 

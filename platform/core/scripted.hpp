@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/exit.hpp"
-#include "platform/pc_console.hpp"
-#include "platform/std_console.hpp"
+#include "platform/core/exit.hpp"
+#include "platform/core/pc_console.hpp"
+#include "platform/core/std_console.hpp"
 
 namespace platform {
 

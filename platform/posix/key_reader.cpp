@@ -1,5 +1,5 @@
 // The key read shared by both consoles: poll, one byte, the decoder.
-#include "platform/key_reader.hpp"
+#include "platform/posix/key_reader.hpp"
 
 #include <poll.h>
 #include <sys/ioctl.h>

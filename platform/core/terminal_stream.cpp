@@ -1,5 +1,5 @@
 // The stream's bytes on a terminal, through a table made once from the charset.
-#include "platform/terminal_stream.hpp"
+#include "platform/core/terminal_stream.hpp"
 
 namespace platform {
 

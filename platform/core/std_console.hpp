@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/key.hpp"
+#include "platform/core/key.hpp"
 
 namespace platform {
 

@@ -4,8 +4,8 @@
 // a program links only the console it runs on.
 #pragma once
 
-#include "platform/pc_console.hpp"
-#include "platform/std_console.hpp"
+#include "platform/core/pc_console.hpp"
+#include "platform/core/std_console.hpp"
 
 namespace platform {
 

@@ -7,8 +7,8 @@
 // throws them away (with tcflush), never an ordinary end.
 #pragma once
 
-#include "platform/codeset.hpp"
-#include "platform/key_decoder.hpp"
+#include "platform/core/codeset.hpp"
+#include "platform/core/key_decoder.hpp"
 
 namespace platform {
 

@@ -19,18 +19,19 @@
 #include <string>
 #include <string_view>
 
-#include "platform/break_flag.hpp"
-#include "platform/codeset.hpp"
-#include "platform/cp852.hpp"
-#include "platform/key_decoder.hpp"
-#include "platform/key_reader.hpp"
-#include "platform/posix.hpp"
-#include "platform/standard_streams.hpp"
-#include "platform/terminal.hpp"
-#include "platform/terminal_stream.hpp"
-#include "platform/terminal_type.hpp"
-#include "platform/terminal_view.hpp"
-#include "platform/utf8.hpp"
+#include "platform/core/break_flag.hpp"
+#include "platform/core/codeset.hpp"
+#include "platform/core/cp852.hpp"
+#include "platform/core/key_decoder.hpp"
+#include "platform/core/terminal_stream.hpp"
+#include "platform/core/terminal_type.hpp"
+#include "platform/core/terminal_view.hpp"
+#include "platform/core/utf8.hpp"
+#include "platform/posix/key_reader.hpp"
+#include "platform/posix/locale_codeset.hpp"
+#include "platform/posix/posix.hpp"
+#include "platform/posix/standard_streams.hpp"
+#include "platform/posix/terminal.hpp"
 
 namespace platform {
 
@@ -350,7 +351,7 @@ class PosixPcConsole final : public PcConsole {
   std::optional<TerminalStreamText> terminal_text_;  // the byte stream goes to a terminal
 
   // The terminal's codeset: what the view shows and what typed bytes mean.
-  TerminalCharset charset_ = TerminalCharset::from_environment();
+  TerminalCharset charset_ = charset_from_environment();
   TextScreen model_;
   std::optional<TerminalView> view_;
   TerminalSize size_;

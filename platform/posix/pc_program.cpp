@@ -1,6 +1,6 @@
 // The integer programs' start on their real console.
-#include "platform/posix.hpp"
-#include "platform/program.hpp"
+#include "platform/core/program.hpp"
+#include "platform/posix/posix.hpp"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
 // The key decoder's state machine and the PC's scan codes for the keys a
 // terminal can send.
-#include "platform/key_decoder.hpp"
+#include "platform/core/key_decoder.hpp"
 
 #include <cstring>
 
-#include "platform/cp852.hpp"
+#include "platform/core/cp852.hpp"
 
 namespace platform {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/pc_console.hpp"
-#include "platform/std_console.hpp"
+#include "platform/core/pc_console.hpp"
+#include "platform/core/std_console.hpp"
 
 namespace platform {
 

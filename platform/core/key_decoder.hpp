@@ -26,8 +26,8 @@
 
 #include <cstdint>
 
-#include "platform/key.hpp"
-#include "platform/utf8.hpp"
+#include "platform/core/key.hpp"
+#include "platform/core/utf8.hpp"
 
 namespace platform {
 

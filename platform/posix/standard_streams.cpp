@@ -1,4 +1,4 @@
-#include "platform/standard_streams.hpp"
+#include "platform/posix/standard_streams.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <csignal>
 #include <string>
 
-#include "platform/terminal.hpp"
+#include "platform/posix/terminal.hpp"
 
 namespace platform {
 

@@ -1,8 +1,7 @@
-// The character set of the user's locale, as the C library reads it.
-//
-// The terminal's bytes are in this set: what the view writes and what the
-// keyboard sends. It is asked of the C library (the LC_ALL, LC_CTYPE and LANG
-// variables, locale aliases, LOCPATH), never guessed from the variables' text.
+// The terminal's character set: how it shows the screen's code page 852
+// bytes and what the bytes it sends for typed characters are. Which set a
+// terminal has is the host's to find out (on POSIX, the locale's codeset);
+// this only describes one.
 #pragma once
 
 #include <array>
@@ -11,16 +10,6 @@
 #include <string_view>
 
 namespace platform {
-
-// The codeset's name as nl_langinfo(CODESET) gives it for the LC_CTYPE
-// category of the environment's locale: "UTF-8", "ISO-8859-2", or
-// "ANSI_X3.4-1968" (ASCII) for the C locale and for a locale the system does
-// not have. Reads the environment afresh on every call; changes no global
-// locale of the program.
-std::string locale_codeset();
-
-// True when locale_codeset() names UTF-8.
-bool locale_is_utf8();
 
 // True when `codeset` names UTF-8 ("UTF-8", "utf8", any case).
 bool names_utf8(const std::string& codeset);
@@ -34,12 +23,12 @@ class TerminalCharset {
   static TerminalCharset utf8();
   // Printable ASCII only.
   static TerminalCharset ascii();
-  // UTF-8, ASCII, or any single-byte codeset iconv can convert to (a Latin-2
-  // terminal shows and types the Polish letters). A multibyte codeset other
-  // than UTF-8 gets its ASCII part only.
-  static TerminalCharset for_codeset(const std::string& codeset);
-  // for_codeset(locale_codeset()).
-  static TerminalCharset from_environment();
+  // A single-byte codeset, given as the character each of its bytes is
+  // (U+0000 for a byte that is none, or only part of a multibyte one): a
+  // Latin-2 terminal shows and types the Polish letters. A byte shows a
+  // screen byte only when it is no control (C0, DEL or C1). When no byte of
+  // the upper half is a character of its own, typed bytes pass unchanged.
+  static TerminalCharset single_byte(const std::array<char32_t, 256>& characters);
 
   // The bytes that show byte b of the screen.
   std::string_view glyph(std::uint8_t b) const { return glyphs_[b]; }

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/codeset.hpp"
+#include "platform/core/codeset.hpp"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
 // Code page 852 lookups on the table generated from iconv.
-#include "platform/cp852.hpp"
+#include "platform/core/cp852.hpp"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "platform/cp852_table.inc"
+#include "platform/core/cp852_table.inc"
 
 namespace platform::cp852 {
 

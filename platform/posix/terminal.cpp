@@ -5,7 +5,7 @@
 // between so that the compiler cannot move the data's stores past it (the
 // handlers are installed first, so one may run at any point of that). Handlers
 // only call async-signal-safe functions.
-#include "platform/terminal.hpp"
+#include "platform/posix/terminal.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,7 +20,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/break_flag.hpp"
+#include "platform/core/break_flag.hpp"
 
 namespace platform::terminal {
 

@@ -1,6 +1,6 @@
 // The text screen model: scrolling by moving the ring's top, clearing, the
 // lines that scrolled off by number, and its lines as text for tests.
-#include "platform/text_screen.hpp"
+#include "platform/core/text_screen.hpp"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 // The terminal types that cannot move the cursor, as terminfo and the
 // programs that paint terminals (linenoise among them) know them.
-#include "platform/terminal_type.hpp"
+#include "platform/core/terminal_type.hpp"
 
 #include <cstring>
 #include <initializer_list>

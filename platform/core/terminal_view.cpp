@@ -1,7 +1,7 @@
 // Painting the screen model on a terminal: differences against a shadow of
 // the terminal's cells, cursor addressing, colours as SGR, code page 852
 // glyphs in the terminal's codeset.
-#include "platform/terminal_view.hpp"
+#include "platform/core/terminal_view.hpp"
 
 #include <algorithm>
 #include <charconv>

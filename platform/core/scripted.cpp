@@ -1,10 +1,10 @@
 // The scripted consoles: keys and input from a script, output into strings
 // and the screen model, the end of the program as a ProgramExit.
-#include "platform/scripted.hpp"
+#include "platform/core/scripted.hpp"
 
 #include <algorithm>
 
-#include "platform/break_flag.hpp"
+#include "platform/core/break_flag.hpp"
 
 namespace platform {
 

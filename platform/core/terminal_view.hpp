@@ -22,8 +22,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/codeset.hpp"
-#include "platform/text_screen.hpp"
+#include "platform/core/codeset.hpp"
+#include "platform/core/text_screen.hpp"
 
 namespace platform {
 
