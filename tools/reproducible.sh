@@ -32,12 +32,16 @@ programs=(series/pisum series/harmsum intcon/notecombo intcon/startri)
 folders=("${scratch}/a/consoleseries" "${scratch}/second-checkout/deeper/src")
 for src in "${folders[@]}"; do
   copy_sources "${src}"
-  (
+  if ! (
     cd "${src}"
-    cmake --preset default -DBUILD_TESTING=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-    cmake --build --preset default >/dev/null
-    cpack -G DEB --config build/default/CPackConfig.cmake -B build/package >/dev/null
-  )
+    cmake --preset default -DBUILD_TESTING=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON &&
+      cmake --build --preset default &&
+      cpack -G DEB --config build/default/CPackConfig.cmake -B build/package
+  ) >"${src}.log" 2>&1; then
+    cat "${src}.log" >&2
+    echo "reproducible: the build in ${src} failed" >&2
+    exit 1
+  fi
   error="$(printf 'x\n' | "${src}/build/default/intcon/notecombo" | tail -n 1)" || true
   if ! [[ "${error}" =~ ^Runtime\ error\ 106\ at\ notecombo:[0-9]+\.$'\r'$ ]]; then
     echo "reproducible: notecombo built in ${src} ends with '${error}'" >&2
