@@ -678,6 +678,9 @@ TEST(LineModeEndOfFile, TheWaitReadsItInsteadOfSpinning) {
 // more), the break key still wakes the key wait at once: the wake takes no
 // descriptor of its own.
 TEST(FewDescriptors, TheBreakKeyStillWakesTheKeyWait) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own (its type checks fail without)";
+#endif
   PtyProgram p("startri", {.descriptor_limit = 4});
   reach(p, startri_line_input);
   ASSERT_TRUE(p.key_taken("2"));
