@@ -1,5 +1,7 @@
 #include "platform/web/line_discipline.hpp"
 
+#include <cctype>
+
 namespace platform::web {
 
 namespace {
@@ -25,6 +27,12 @@ int column_after(const std::string& text, int column) {
       ++column;
   }
   return column;
+}
+
+std::uint8_t LineDiscipline::last_lead() const {
+  std::size_t start = line_.size() - 1;
+  while (start > 0 && continuation(static_cast<std::uint8_t>(line_[start]))) --start;
+  return static_cast<std::uint8_t>(line_[start]);
 }
 
 void LineDiscipline::erase_one(std::string& echo, int& column) {
@@ -63,10 +71,23 @@ LineDiscipline::Result LineDiscipline::feed(std::uint8_t byte, std::string& echo
     case ctrl_u:
       while (!line_.empty()) erase_one(echo, column);
       return Result::more;
-    case ctrl_w:
-      while (!line_.empty() && (line_.back() == ' ' || line_.back() == '\t')) erase_one(echo, column);
-      while (!line_.empty() && line_.back() != ' ' && line_.back() != '\t') erase_one(echo, column);
+    case ctrl_w: {
+      // Linux's word: what is no letter, digit or '_' before it goes too,
+      // and the first such character after it ends it.
+      bool seen_word = false;
+      while (!line_.empty()) {
+        const auto c = last_lead();
+        // The kernel's ctype is Latin-1's: a UTF-8 lead byte of 0xC0 and
+        // up is a letter to it, but for x and / (0xD7, 0xF7).
+        const bool in_word = std::isalnum(c) != 0 || c == '_' || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+        if (in_word)
+          seen_word = true;
+        else if (seen_word)
+          break;
+        erase_one(echo, column);
+      }
       return Result::more;
+    }
     default: break;
   }
   if (line_.size() >= max_line) return Result::more;  // full: the byte is dropped
