@@ -9,6 +9,15 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-d
           libbenchmark-dev tmux procps clang-format-14 clang-tidy-14
           g++-aarch64-linux-gnu qemu-user g++-12-multilib dpkg-dev locales)
 
+# ---- web (tools/check.sh's stage of that name): emscripten, chromium for the
+# browser test, and node with npm: the machine's own where it has them (node
+# 18 or later), else Debian's. ----
+packages+=(emscripten chromium)
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
+# ---- end of web ----
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

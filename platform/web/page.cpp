@@ -3,20 +3,24 @@
 #include <emscripten.h>
 
 // Module.webHost is the page's host object, handed to the module's factory.
+// The JavaScript goes through the preprocessor, which splits "=>" and
+// "!==": neither is used; and clang-format, which would do the same, is off.
+// clang-format off
 // NOLINTBEGIN(cppcoreguidelines-*, modernize-*, readability-*)
 EM_JS(void, web_write, (const char* bytes, int count), { Module.webHost.write(HEAPU8.slice(bytes, bytes + count)); });
 EM_JS(int, web_take_byte, (), { return Module.webHost.takeByte(); });
 EM_JS(void, web_discard_input, (), { Module.webHost.discardInput(); });
 EM_ASYNC_JS(int, web_wait_input, (int timeout_ms), { return await Module.webHost.waitInput(timeout_ms); });
 EM_ASYNC_JS(void, web_yield, (), { await Module.webHost.yieldToPage(); });
-EM_JS(void, web_set_signal_keys, (int on), { Module.webHost.setSignalKeys(on != = 0); });
+EM_JS(void, web_set_signal_keys, (int on), { Module.webHost.setSignalKeys(on ? true : false); });
 EM_JS(int, web_take_signal, (), { return Module.webHost.takeSignal(); });
 // The program's stack is unwound to the page and never resumed.
 EM_ASYNC_JS(void, web_end, (int status), {
   Module.webHost.end(status);
-  await new Promise(() = > {});
+  await new Promise(function() {});
 });
 // NOLINTEND(cppcoreguidelines-*, modernize-*, readability-*)
+// clang-format on
 
 namespace platform::web {
 

@@ -10,15 +10,14 @@
 //
 //   node browser_test.mjs --site DIR --native BUILD_DIR --node-modules DIR [--only NAME]
 //
-// CHROMIUM names the browser (default: chromium on PATH).
+// CHROMIUM names the browser (default: chromium on PATH). WEB_TEST_VERBOSE=1
+// names each case as it starts.
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 
-const here = dirname(fileURLToPath(import.meta.url));
+import { openPage, startProgram } from './browser.mjs';
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 for (const needed of ['site', 'native', 'node-modules']) {
@@ -27,8 +26,6 @@ for (const needed of ['site', 'native', 'node-modules']) {
     process.exit(2);
   }
 }
-const { serve } = await import(join(here, '../../platform/web/serve.mjs'));
-const puppeteer = createRequire(resolve(args['node-modules'], 'x.js'))('puppeteer-core');
 
 const native = {
   pisum: join(args.native, 'series/pisum'),
@@ -218,9 +215,7 @@ async function runCase(page, c) {
   if (process.env.WEB_TEST_VERBOSE) console.log(`--- ${c.name}`);
   const pane = new Pane(native[c.program]);
   try {
-    await page.evaluate((name) => window.page.start(name), c.program);
-    await page.waitForFunction(() => window.page.state() !== 'none', { timeout: 30000 });
-    await page.focus('.xterm-helper-textarea');
+    await startProgram(page, c.program);
     for (let i = 0; i < c.steps.length; i++) {
       const last = i === c.steps.length - 1;
       const pause = c.pauseBefore?.[i];
@@ -250,9 +245,7 @@ async function runCase(page, c) {
 // The result line of a series program for one accuracy: in the page, and
 // from the native program through a pipe.
 async function seriesResult(page, program, accuracy) {
-  await page.evaluate((name) => window.page.start(name), program);
-  await page.waitForFunction(() => window.page.state() === 'waiting', { timeout: 30000 });
-  await page.focus('.xterm-helper-textarea');
+  await startProgram(page, program);
   await typeInPage(page, [accuracy, Enter]);
   const web = await pageSettled(page);
   const piped = execFileSync(native[program], [], { input: `${accuracy}\n`, encoding: 'utf8' });
@@ -272,32 +265,9 @@ async function helpText(page, program) {
     `  page:   ${JSON.stringify(shown)}\n  native: ${JSON.stringify(own)}`);
 }
 
-function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser']) {
-    const found = spawnSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).stdout.trim();
-    if (found) return found;
-  }
-  throw new Error('no chromium on PATH (or CHROMIUM)');
-}
-
-const server = await serve(args.site, 0);
-const url = `http://127.0.0.1:${server.address().port}/`;
-const profile = mkdtempSync(join(tmpdir(), 'web-test-chromium-'));
-const browser = await puppeteer.launch({
-  executablePath: chromiumPath(),
-  headless: true,
-  userDataDir: profile,
-  // No connection of its own to anywhere: the machine may have no network.
-  args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
+const opened = await openPage(args.site, args['node-modules'], 'pisum');
 try {
-  const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(`${url}#pisum`);
-  await page.waitForFunction(() => window.page !== undefined, { timeout: 30000 });
+  const { page, errors } = opened;
   const only = args.only;
   for (const c of cases) {
     if (only && !c.name.includes(only)) continue;
@@ -311,9 +281,7 @@ try {
   if (!only || only === 'help') for (const program of Object.keys(native)) await helpText(page, program);
   check(errors.length === 0, 'no script errors in the page', errors.join('\n'));
 } finally {
-  await browser.close();
-  server.close();
-  rmSync(profile, { recursive: true, force: true });
+  await opened.close();
 }
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);

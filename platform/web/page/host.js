@@ -19,6 +19,9 @@ export class Host {
     this.ended = false;
     this.detached = false;
     this.encoder = new TextEncoder();
+    // For the benchmarks: when a key was last typed, a signal key pressed,
+    // a wait for a key begun, and the run ended (performance.now()).
+    this.times = { typed: 0, signal: 0, waiting: 0, ended: 0 };
   }
 
   // ---- The page's calls ----
@@ -28,9 +31,12 @@ export class Host {
   // Ctrl-Z is dropped, as a terminal's line discipline has them.
   type(data) {
     if (this.ended) return;
+    this.times.typed = performance.now();
     for (const byte of this.encoder.encode(data)) {
-      if (this.signalKeys && byte === 0x03) this.signal = signalInterrupt;
-      else if (this.signalKeys && byte === 0x1c) this.signal = signalQuit;
+      if (this.signalKeys && (byte === 0x03 || byte === 0x1c)) {
+        this.signal = byte === 0x03 ? signalInterrupt : signalQuit;
+        this.times.signal = this.times.typed;
+      }
       else if (!(this.signalKeys && byte === 0x1a)) this.input.push(byte);
     }
     this.wake();
@@ -71,6 +77,7 @@ export class Host {
     if (this.signal !== 0) return Promise.resolve(2);
     if (this.input.length > 0) return Promise.resolve(0);
     if (this.detached) return new Promise(() => {});
+    if (timeoutMs < 0) this.whenDrained().then(() => { this.times.waiting = performance.now(); });
     return new Promise((resolve) => {
       const waiter = { resolve, timer: null };
       if (timeoutMs >= 0) {
@@ -103,7 +110,10 @@ export class Host {
   end(status) {
     if (this.ended) return;
     this.ended = true;
-    this.whenDrained().then(() => this.onEnd(status));
+    this.whenDrained().then(() => {
+      this.times.ended = performance.now();
+      this.onEnd(status);
+    });
   }
 
   // ---- ----

@@ -104,6 +104,7 @@ window.page = {
   help,
   state: () => current === null ? 'none' : current.status !== null ? 'ended' : current.host.waitingForKey() ? 'waiting' : 'running',
   status: () => current?.status ?? null,
+  times: () => current?.host?.times ?? null,
 };
 
 const chosen = location.hash.slice(1);
