@@ -137,7 +137,8 @@ InputRead WebHost::read_raw(std::uint8_t* buffer, std::size_t capacity, int time
       return read;
     }
     int byte;
-    while (read.count < capacity && (byte = web::take_byte()) >= 0) buffer[read.count++] = static_cast<std::uint8_t>(byte);
+    while (read.count < capacity && (byte = web::take_byte()) >= 0)
+      buffer[read.count++] = static_cast<std::uint8_t>(byte);
     if (read.count > 0) {
       read.result = InputRead::Result::bytes;
       return read;
