@@ -1,6 +1,7 @@
 # The WebAssembly build's tests. The portable unit tests (arithmetic, decimal
-# conversion, key decoder, code page, the programs on the scripted consoles
-# with their screen model) run under node, each program one test as in any
+# conversion, key decoder, code page, the core's consoles with their screen
+# model and view on a fake host, the programs on the scripted consoles) run
+# under node, each program one test as in any
 # cross build; and the browser test runs the page in Debian's chromium
 # against the native programs in tmux.
 
@@ -14,6 +15,10 @@ add_unit_test(test_platform_keys ${CMAKE_CURRENT_LIST_DIR}/../platform/test_key_
 target_link_libraries(test_platform_keys PRIVATE platform_core)
 add_unit_test(test_platform_cp852 ${CMAKE_CURRENT_LIST_DIR}/../platform/test_cp852.cpp)
 target_link_libraries(test_platform_cp852 PRIVATE platform_core)
+add_unit_test(test_platform_key_input ${CMAKE_CURRENT_LIST_DIR}/../platform/test_key_input.cpp)
+target_link_libraries(test_platform_key_input PRIVATE platform_core)
+add_unit_test(test_platform_consoles ${CMAKE_CURRENT_LIST_DIR}/../platform/test_terminal_consoles.cpp)
+target_link_libraries(test_platform_consoles PRIVATE platform_core)
 include(series/arith.cmake)
 # Without the x87 the differential tests' scale goes unused, which clang
 # (unlike GCC) warns of.
