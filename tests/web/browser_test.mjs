@@ -57,8 +57,9 @@ async function typeInPage(page, keys) {
     if (typeof k === 'string') {
       await page.keyboard.type(k);
     } else if (k.name.startsWith('C-')) {
+      const letter = k.name.slice(2);
       await page.keyboard.down('Control');
-      await page.keyboard.press(`Key${k.name.slice(2).toUpperCase()}`);
+      await page.keyboard.press(letter === '\\' ? 'Backslash' : `Key${letter.toUpperCase()}`);
       await page.keyboard.up('Control');
     } else {
       await page.keyboard.press(puppeteerKeys[k.name]);
@@ -141,7 +142,8 @@ async function pageSettled(page) {
 
 // steps: each a list of keys, the screens compared after each; status: the
 // exit status expected of both; loose: the steps whose screens depend on
-// timing (the break key in mid-output), where both need only show the ^C.
+// timing (the break key in mid-output), where both need only show the ^C;
+// shellSays: what the pane's shell writes after the program's end.
 const cases = [
   { name: 'pisum: refused answers, then a result and a key', program: 'pisum', status: 0,
     steps: [[], ['0,5', Enter], ['2', Enter], ['abc', Enter], ['0.001', Enter], ['x']] },
@@ -153,6 +155,8 @@ const cases = [
     steps: [['0.25', Enter], [ctrl('c')]] },
   { name: 'pisum: Ctrl-C in the line input ends it as the signal', program: 'pisum', status: 130,
     steps: [['0.1'], [ctrl('c')]] },
+  { name: 'pisum: Ctrl-\\ in the line input quits', program: 'pisum', status: 131,
+    steps: [['0.1'], [ctrl('\\')]], shellSays: 'Quit' },
   { name: 'harmsum: Ctrl-D on an empty line ends the input', program: 'harmsum', status: 1,
     steps: [['5', Enter], [ctrl('d')]] },
   { name: 'harmsum: a result, then a function key', program: 'harmsum', status: 0,
@@ -177,6 +181,8 @@ const cases = [
       [ctrl('d'), ctrl('f')], [Enter]] },
   { name: 'startri: keys that are no characters are ignored', program: 'startri', status: 0,
     steps: [[Up, F1, ctrl('j'), '3'], [Enter], [ctrl('s'), ctrl('a'), Enter]] },
+  { name: 'startri: Ctrl-\\ at the prompt quits', program: 'startri', status: 131,
+    steps: [['12'], [ctrl('\\')]], shellSays: 'Quit' },
   { name: 'startri: the break key at the final line', program: 'startri', status: 255,
     steps: [['2', Enter], ['ab'], [ctrl('c')]] },
   { name: 'startri: the break key in the middle of a long drawing', program: 'startri', status: 255,
@@ -230,6 +236,19 @@ async function runCase(page, c) {
         const caret = (s) => s.lines.some((line) => line.endsWith('^C'));
         check(caret(web) && caret(nat), what, difference(web, nat));
       } else {
+        if (last && c.shellSays) {
+          // The shell in the pane reports the signal that ended the program
+          // after the program's last output ("Quit", on a line of its own);
+          // the page says it in its status line instead.
+          const y = nat.lines.findIndex((line) => line.endsWith(c.shellSays));
+          if (y >= 0 && nat.x === 0 && nat.y === y + 1) {
+            nat.lines[y] = nat.lines[y].slice(0, -c.shellSays.length);
+            nat.x = web.x;
+            nat.y = web.y;
+            check(web.x === nat.lines[y].length && web.y === y, `${what}: the cursor after the last output`,
+              `  page ${web.x},${web.y}`);
+          }
+        }
         const diff = difference(web, nat);
         check(diff === '', what, diff);
       }
@@ -252,6 +271,23 @@ async function seriesResult(page, program, accuracy) {
   const nat = piped.slice(piped.lastIndexOf('Podaj dokladnosc: ') + 'Podaj dokladnosc: '.length).trimEnd();
   check(web.lines[1] === nat, `${program} ${accuracy}: the result`,
     `  page:   ${JSON.stringify(web.lines[1])}\n  native: ${JSON.stringify(nat)}`);
+}
+
+// A program's end leaves its last screen and status; Enter starts it again
+// on a fresh terminal.
+async function restart(page) {
+  await startProgram(page, 'harmsum');
+  await typeInPage(page, ['0.5', Enter, 'x']);
+  await page.waitForFunction(() => window.page.state() === 'ended', { timeout: 30000, polling: 20 });
+  const ended = await pageScreen(page);
+  await typeInPage(page, [Enter]);
+  const again = await pageSettled(page);
+  const state = await page.evaluate(() => [window.page.state(), window.page.status()]);
+  check(ended.lines[1].startsWith('Suma ') && again.lines[0] === 'Podaj dokladnosc:' && again.lines[1] === '' &&
+    again.x === 18 && again.y === 0 && state[0] === 'waiting' && state[1] === null,
+    'harmsum: Enter after its end starts it again',
+    `  ended: ${JSON.stringify(ended.lines.slice(0, 3))}\n  again: ${JSON.stringify(again.lines.slice(0, 3))} ` +
+    `${again.x},${again.y} ${state}`);
 }
 
 // The page's --help beside the widget is the program's own.
@@ -278,6 +314,7 @@ try {
       for (const accuracy of table) await seriesResult(page, program, accuracy);
     }
   }
+  if (!only || only === 'restart') await restart(page);
   if (!only || only === 'help') for (const program of Object.keys(native)) await helpText(page, program);
   check(errors.length === 0, 'no script errors in the page', errors.join('\n'));
 } finally {
