@@ -42,6 +42,7 @@ class ScriptedPcConsole final : public PcConsole {
   int bells = 0;
   int key_reads = 0;  // read_key calls, including the one that found the input ended
   int typeahead_discards = 0;
+  int paces = 0;  // times the console was asked to bring its view up to date (pace)
   std::size_t keys_left() const { return script_.size(); }
 
   TextScreen* screen() override { return output_ == Output::screen ? &model : nullptr; }
