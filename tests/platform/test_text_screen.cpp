@@ -77,8 +77,8 @@ TEST(TextScreen, HoldsEveryLineByNumberUpToTheHistorysEdge) {
     }
     const std::uint64_t bottom = scrolls + TextScreen::lines - 1;
     EXPECT_EQ(s.numbered_line(bottom + 1), nullptr) << "below the screen";
-    for (std::uint64_t n : {c.oldest, c.oldest + 1, (c.oldest + bottom) / 2, scrolls - (scrolls > c.oldest ? 1 : 0),
-                            scrolls, bottom}) {
+    for (std::uint64_t n :
+         {c.oldest, c.oldest + 1, (c.oldest + bottom) / 2, scrolls - (scrolls > c.oldest ? 1 : 0), scrolls, bottom}) {
       const Cell* l = s.numbered_line(n);
       ASSERT_NE(l, nullptr) << n;
       EXPECT_EQ(text_of(l), label(n)) << n;
