@@ -209,7 +209,7 @@ TEST(ScreenWriter, OutputTellsThePlatformAtEveryLineFeedOrStatement) {
     bool logged;
     int lines;  // each a character and CR LF, in one statement
     int statements;
-    int paces;
+    int told;  // output_done calls
   };
   const Case cases[] = {{false, 100, 1, 100}, {false, 3, 5, 15}, {true, 100, 1, 1}, {true, 3, 5, 5}};
   for (const Case& t : cases) {
@@ -221,7 +221,7 @@ TEST(ScreenWriter, OutputTellsThePlatformAtEveryLineFeedOrStatement) {
       for (int i = 0; i < t.lines; ++i) write_all(c, "*\r\n");
       c.statement_end();
     }
-    EXPECT_EQ(pc.paces, t.paces);
+    EXPECT_EQ(pc.outputs_done, t.told);
   }
 }
 
@@ -265,7 +265,7 @@ TEST(ScreenWriter, LineOf80LeavesAnEmptyLineAfterIt) {
 }
 
 TEST(ScreenWriter, ScrollsAtTheBottomInTheConsoleColours) {
-  ScriptedPcConsole pc(Output::screen, 0x9E);  // blinking yellow on blue
+  ScriptedPcConsole pc(Output::screen, ScriptedPcConsole::Log::bytes, 0x9E);  // blinking yellow on blue
   pc.model.clear(0x07);
   intcon::Console c(pc);
   EXPECT_EQ(c.attribute(), 0x1E);
@@ -324,8 +324,7 @@ TEST(ScreenWriter, WithoutByteLogTheModelComesOutTheSame) {
     if (i % 59 == 0) bytes += "\n";
   }
   ScriptedPcConsole logged;
-  ScriptedPcConsole plain;
-  plain.byte_log = nullptr;
+  ScriptedPcConsole plain(Output::screen, ScriptedPcConsole::Log::none);
   {
     intcon::Console a(logged);
     intcon::Console b(plain);
@@ -356,8 +355,7 @@ TEST(ScreenWriter, PlainScreenIsUpToDateAtEveryKeyRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
-    ScriptedPcConsole pc;
-    pc.byte_log = nullptr;
+    ScriptedPcConsole pc(Output::screen, ScriptedPcConsole::Log::none);
     std::string seen0, seen1;
     int x = -1, y = -1;
     pc.on_key_read = [&](ScriptedPcConsole& p) {
@@ -378,8 +376,7 @@ TEST(ScreenWriter, PlainScreenIsUpToDateAtEveryKeyRead) {
 }
 
 TEST(ScreenWriter, CursorMovedWhileWaitingIsTaken) {
-  ScriptedPcConsole pc;
-  pc.byte_log = nullptr;
+  ScriptedPcConsole pc(Output::screen, ScriptedPcConsole::Log::none);
   {
     intcon::Console c(pc);
     write_all(c, "ab");
@@ -399,7 +396,7 @@ TEST(ScreenWriter, CursorMovedWhileWaitingIsTaken) {
 // ---- Screen clear ----
 
 TEST(ClearScreen, BlanksInConsoleColoursAndLeavesInputAlone) {
-  ScriptedPcConsole pc(Output::screen, 0x1F);
+  ScriptedPcConsole pc(Output::screen, ScriptedPcConsole::Log::bytes, 0x1F);
   intcon::Console c(pc);
   pc.type("abc\r").press(platform::extended_key(platform::scan::f1)).type("zq");
   c.read_console_line();
@@ -596,8 +593,7 @@ TEST(ByteStream, LongOutputArrivesWholeAtExit) {
 }
 
 TEST(ByteStream, WithoutByteLogEveryByteArrivesInOrder) {
-  ScriptedPcConsole pc(Output::stream);
-  pc.byte_log = nullptr;
+  ScriptedPcConsole pc(Output::stream, ScriptedPcConsole::Log::none);
   std::string expected;
   for (int i = 0; i < 200000; ++i) expected += static_cast<char>(i % 256);
   std::string seen_at_read;
