@@ -214,8 +214,7 @@ TEST(ScreenWriter, OutputTellsThePlatformAtEveryLineFeedOrStatement) {
   const Case cases[] = {{false, 100, 1, 100}, {false, 3, 5, 15}, {true, 100, 1, 1}, {true, 3, 5, 5}};
   for (const Case& t : cases) {
     SCOPED_TRACE(std::to_string(t.logged) + " " + std::to_string(t.lines) + "x" + std::to_string(t.statements));
-    ScriptedPcConsole pc;
-    if (!t.logged) pc.byte_log = nullptr;
+    ScriptedPcConsole pc(Output::screen, t.logged ? ScriptedPcConsole::Log::bytes : ScriptedPcConsole::Log::none);
     intcon::Console c(pc);
     for (int s = 0; s < t.statements; ++s) {
       for (int i = 0; i < t.lines; ++i) write_all(c, "*\r\n");
