@@ -62,7 +62,7 @@ TEST_F(StartriAtPrompt, CtrlSQVAndOAreKeysOfTheLineEditor) {
   for (const char* key : {"C-v", "C-o", "C-q"}) t.key(key);
   t.keys("1");
   ASSERT_TRUE(t.wait_until([&] { return t.line(0).ends_with("1"); }));
-  EXPECT_EQ(t.line(0), startri_prompt + "31");
+  ASSERT_EQ(t.line(0), startri_prompt + "31");
   t.key("C-s");
   ASSERT_TRUE(line_shows("3"));
   expect_height_3_after_enter();
