@@ -159,18 +159,28 @@ TEST_P(ViewScrollbackIn, StartriKeepsThePromptAndEveryRow) {
 
 // startri 32767, a billion characters: most lines scroll past between two
 // frames. The scrollback ends with the last lines written, in order, each as
-// it was: tmux keeps its last 2000, all of them lines of the triangle's end.
+// it was: tmux keeps about its last 2000, all of them lines of the
+// triangle's end. (Under the sanitizers the program is tens of times slower:
+// there a smaller triangle, still far more lines than the model holds.)
 TEST_P(ViewScrollbackIn, StartriInBulkEndsWithTheLastLinesInOrder) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int height = 3000;
+#else
+  constexpr int height = 32767;
+#endif
   e2e::Tmux t(GetParam().first, GetParam().second);
   t.start_wrapped(e2e::program("startri"));
   ASSERT_TRUE(t.wait_for_text("Podaj wysokosc trojkata:"));
-  t.keys("32767");
+  t.keys(std::to_string(height));
   t.key("Enter");
   t.keys("ok");
   t.key("Enter");
   ASSERT_TRUE(t.wait_exit(120s));
   EXPECT_EQ(t.wrapped_status(), 0);
-  std::vector<std::string> rows = triangle_rows(32767, 32767 - 4);
+  // The last rows, enough of them for tmux's history and screen.
+  int from = height;
+  for (std::size_t lines = 0; lines < 2500; --from) lines += static_cast<std::size_t>(height + from - 1) / 80 + 1;
+  std::vector<std::string> rows = triangle_rows(height, from);
   rows.emplace_back("ok");
   const std::vector<std::string> want = screen_lines(rows);
   std::vector<std::string> got = t.everything();
