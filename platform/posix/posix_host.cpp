@@ -95,13 +95,14 @@ bool PosixHost::enter_raw(RawKeys keys) {
   // readable too; a key typed in between is raw already, and of those only
   // a Ctrl-J would be taken for Enter.
   int queued = 0;
-  if (raw_ && ioctl(0, FIONREAD, &queued) == 0 && queued > 0) typed_in_line_mode_ = queued;
+  typed_in_line_mode_ = raw_ && ioctl(0, FIONREAD, &queued) == 0 && queued > 0 ? queued : 0;
   return raw_;
 }
 
 void PosixHost::restore() {
   terminal::restore();
   raw_ = false;
+  typed_in_line_mode_ = 0;
 }
 
 InputRead PosixHost::read_input(std::uint8_t* buffer, std::size_t capacity, int timeout_ms) {
