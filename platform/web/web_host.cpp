@@ -22,6 +22,8 @@ WebHost::WebHost() : last_turn_(web::now_ms()) {}
 
 bool WebHost::is_terminal(StandardStream /*stream*/) { return true; }
 
+bool WebHost::is_pipe(StandardStream /*stream*/) { return false; }
+
 // What xterm.js answers to; any type that can paint would do.
 const char* WebHost::terminal_type() { return "xterm-256color"; }
 
@@ -117,6 +119,9 @@ void WebHost::discard_typed_ahead() {
   line_ = web::LineDiscipline();
   line_left_.clear();
 }
+
+// Typed ahead, a key is the widget's: like a terminal, it cannot take it back.
+void WebHost::give_back_input(std::size_t /*count*/) {}
 
 void WebHost::write_terminal(std::string_view bytes) {
   if (bytes.empty()) return;

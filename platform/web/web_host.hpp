@@ -26,6 +26,7 @@ class WebHost final : public Host {
   WebHost();
 
   bool is_terminal(StandardStream stream) override;
+  bool is_pipe(StandardStream stream) override;
   const char* terminal_type() override;
   TerminalCharset terminal_charset() override;
   bool text_is_utf8() override;
@@ -51,6 +52,7 @@ class WebHost final : public Host {
 
   InputRead read_input(std::uint8_t* buffer, std::size_t capacity, int timeout_ms) override;
   void discard_typed_ahead() override;
+  void give_back_input(std::size_t count) override;
 
  private:
   // The terminal's output processing: LF goes out as CR LF.

@@ -15,6 +15,8 @@ add_unit_test(test_platform_keys ${CMAKE_CURRENT_LIST_DIR}/../platform/test_key_
 target_link_libraries(test_platform_keys PRIVATE platform_core)
 add_unit_test(test_platform_cp852 ${CMAKE_CURRENT_LIST_DIR}/../platform/test_cp852.cpp)
 target_link_libraries(test_platform_cp852 PRIVATE platform_core)
+add_unit_test(test_platform_text_screen ${CMAKE_CURRENT_LIST_DIR}/../platform/test_text_screen.cpp)
+target_link_libraries(test_platform_text_screen PRIVATE platform_core)
 add_unit_test(test_platform_key_input ${CMAKE_CURRENT_LIST_DIR}/../platform/test_key_input.cpp)
 target_link_libraries(test_platform_key_input PRIVATE platform_core)
 add_unit_test(test_platform_consoles ${CMAKE_CURRENT_LIST_DIR}/../platform/test_terminal_consoles.cpp)
