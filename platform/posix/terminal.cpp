@@ -48,6 +48,20 @@ volatile std::sig_atomic_t repaint_requested = 0;
 
 bool exit_handlers_installed = false;
 
+// Where standard input is set back to when a signal ends the program, in two
+// slots, the one in use named by give_back_slot (-1: none): the next offset
+// goes into the other one before it is named, so that a handler never reads
+// an offset half written.
+off_t give_back_offsets[2] = {0, 0};
+volatile std::sig_atomic_t give_back_slot = -1;
+
+// What was read from a file and not used is the next reader's, also when a
+// signal ends the program.
+void give_back_input_now() {
+  const int slot = give_back_slot;
+  if (slot >= 0) static_cast<void>(lseek(0, give_back_offsets[slot], SEEK_SET));
+}
+
 void wake() { wake_pending = 1; }
 
 // Writes the leave sequence as far as it goes without waiting: a signal that
@@ -262,6 +276,7 @@ void drop_unread_keys() {
 void on_fatal(int sig) {
   drop_unread_keys();
   restore_now(/*dying=*/true);
+  give_back_input_now();
   die_by(sig);
 }
 
@@ -409,6 +424,13 @@ void set_leave_sequence(int fd, std::string_view bytes) {
   leave_active = 1;
 }
 
+void set_input_give_back(off_t offset) {
+  const int next = give_back_slot == 0 ? 1 : 0;
+  give_back_offsets[next] = offset;
+  std::atomic_signal_fence(std::memory_order_release);  // the offset first
+  give_back_slot = next;
+}
+
 void install_exit_handlers(bool interrupt_ends) {
   if (exit_handlers_installed) return;
   exit_handlers_installed = true;
@@ -475,6 +497,7 @@ bool take_repaint_request() {
 
 void restore_and_die(int sig) {
   restore();
+  give_back_input_now();
   die_by(sig);
   _exit(128 + sig);  // not reached: die_by ends the process
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <poll.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <string_view>
@@ -42,6 +43,9 @@ void restore();
 // input is cut). Set once when a view starts drawing on fd.
 void set_leave_sequence(int fd, std::string_view bytes);
 
+// Where standard input (a file) is set back to when a signal ends the program
+// or restore_and_die does: just after the last byte the program used.
+void set_input_give_back(off_t offset);
 // Installs the handlers that restore the terminal on every way out: atexit,
 // and every signal whose default action ends the program (SIGTERM, SIGHUP,
 // SIGQUIT, SIGUSR1, SIGALRM, the real-time signals, the crash signals and the
