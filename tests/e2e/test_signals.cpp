@@ -545,9 +545,14 @@ TEST(StalledTerminal, TheCursorComesBackOnceTheTerminalReadsAgain) {
       const std::size_t shown = p.output().size();
       ASSERT_TRUE(p.wait_until([&] { return p.output().size() > shown + 20000; }, 60s));
       p.pause_reading();
-      ASSERT_TRUE(p.wait_writing());
-      std::this_thread::sleep_for(20ms);
-      ASSERT_TRUE(p.writing()) << "not stalled";
+      // Blocked in a write for good, not passing through one.
+      ASSERT_TRUE(p.wait_until(
+          [&] {
+            if (!p.writing()) return false;
+            std::this_thread::sleep_for(20ms);
+            return p.writing();
+          },
+          60s));
       p.send(sig);
       const End end = p.wait_end(10s);
       EXPECT_TRUE(end.ended) << "still running";
