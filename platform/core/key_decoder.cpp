@@ -13,7 +13,7 @@ namespace {
 // ---- PC scan codes ----
 
 // Keys without a character code, with their second code plain and with Shift,
-// Ctrl and Alt (the BIOS gives Alt precedence over Ctrl over Shift).
+// Ctrl and Alt (with several held, Alt's code wins over Ctrl's over Shift's).
 struct Extended {
   std::uint8_t plain, shift, ctrl, alt;
 };
