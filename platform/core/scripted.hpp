@@ -85,6 +85,8 @@ class ScriptedStdConsole final : public StdConsole {
 
   ScriptedStdConsole& press(Key key);  // keys for wait_key, in order (terminal only)
 
+  std::string program = "prog";  // the name report_error's lines begin with
+
   // Results.
   std::string output;      // standard output
   std::string transcript;  // standard output with "[clear]", "[read]" and "[key]" where those happened
@@ -97,7 +99,7 @@ class ScriptedStdConsole final : public StdConsole {
   void write_output(std::string_view text) override;
   void clear_screen() override;
   KeyRead wait_key(Key& key) override;
-  void report_error(std::string_view line) override;
+  void report_error(std::string_view what) override;
   [[noreturn]] void exit(int status) override;
 
  private:

@@ -104,22 +104,24 @@ class TerminalStdConsole final : public StdConsole {
     return result;
   }
 
-  void report_error(std::string_view line) override {
-    output_buffer.flush();
-    host_->write_error_line(line, mid_line_);
-    mid_line_ = false;
-  }
+  void report_error(std::string_view what) override { write_error_line(program_message(program_, what)); }
 
   [[noreturn]] void exit(int status) override {
     output_buffer.flush();
     host_->restore();
     const ProgramEnd checked = checked_end(program_, status, host_->output_error());
-    if (!checked.message.empty()) report_error(checked.message);
+    if (!checked.message.empty()) write_error_line(checked.message);
     host_->exit(checked.status);
     std::abort();  // not reached: a host's exit ends the program
   }
 
  private:
+  void write_error_line(std::string_view line) {
+    output_buffer.flush();
+    host_->write_error_line(line, mid_line_);
+    mid_line_ = false;
+  }
+
   void flush_output() {
     output_buffer.flush();
     end_if_reader_gone();
@@ -141,7 +143,7 @@ class TerminalStdConsole final : public StdConsole {
         case InputRead::Result::ended: return read;
         case InputRead::Result::timeout:
         case InputRead::Result::woken: continue;
-        case InputRead::Result::failed: report_error(cannot_read_message(program_, read.error)); exit(1);
+        case InputRead::Result::failed: write_error_line(cannot_read_message(program_, read.error)); exit(1);
       }
     }
   }

@@ -338,9 +338,10 @@ TEST(HarmsumPiped, RejectedAnswersPromptAgainAndTheKeyIsOneByte) {
 
 TEST(HarmsumPiped, InputEndingBeforeAnAccuracyEndsWithStatusOne) {
   ScriptedStdConsole console("2\n+INF\n", /*terminal=*/false);
+  console.program = "harmsum";
   EXPECT_EQ(platform::run_scripted<platform::StdConsole>(series::harmsum, console), 1);
   EXPECT_EQ(console.output, series_test::prompts(3));
-  EXPECT_EQ(console.errors.rfind("harmsum: ", 0), 0u) << console.errors;
+  EXPECT_EQ(console.errors, "harmsum: no accuracy given before the end of input\n");
 }
 
 }  // namespace

@@ -83,8 +83,9 @@ TEST(PisumPiped, InputEndingBeforeAnAccuracyEndsWithStatusOne) {
     // clang-format on
     SCOPED_TRACE(input);
     ScriptedStdConsole console(input, /*terminal=*/false);
+    console.program = "pisum";
     EXPECT_EQ(platform::run_scripted<platform::StdConsole>(series::pisum, console), 1);
-    EXPECT_EQ(console.errors.rfind("pisum: ", 0), 0u) << console.errors;
+    EXPECT_EQ(console.errors, "pisum: no accuracy given before the end of input\n");
     EXPECT_EQ(console.output.find("Suma"), std::string::npos);
     EXPECT_EQ(console.key_waits, 0);
   }
