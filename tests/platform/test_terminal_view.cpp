@@ -20,6 +20,7 @@
 #include "platform/core/key_decoder.hpp"
 #include "platform/core/key_input.hpp"
 #include "platform/core/terminal_type.hpp"
+#include "platform/core/utf8.hpp"
 #include "platform/posix/locale_codeset.hpp"
 #include "tests/platform/fake_host.hpp"
 #include "tests/platform/latin2_locale.hpp"
@@ -29,16 +30,7 @@ namespace {
 
 std::string utf8(char32_t c) {
   std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  append_utf8(c, s);
   return s;
 }
 
@@ -75,7 +67,7 @@ class FakeTerminal {
         ADD_FAILURE() << "raw control byte " << int(b) << " at " << i;
         ++i;
       } else {
-        std::size_t len = b < 0x80 || single_byte ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        const std::size_t len = single_byte ? 1 : character_length(frame, i);
         std::string g = frame.substr(i, len);
         char32_t cp = single_byte ? b : decode(g);
         if (cp >= 0x80 && cp < 0xA0) ADD_FAILURE() << "C1 control " << static_cast<unsigned long>(cp) << " at " << i;
@@ -122,12 +114,23 @@ class FakeTerminal {
     cells.resize(static_cast<std::size_t>(columns * lines), Cell{" ", attr});
   }
 
+  // The bytes of the UTF-8 character that begins at f[i]: its lead byte and
+  // the continuation bytes after it.
+  static std::size_t character_length(const std::string& f, std::size_t i) {
+    std::size_t len = 1;
+    while (i + len < f.size() && Utf8Decoder::continues(static_cast<std::uint8_t>(f[i + len]))) ++len;
+    return len;
+  }
+
+  // The character one UTF-8 sequence stands for; a broken one is a failure.
   static char32_t decode(const std::string& g) {
-    auto u = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(g[k])); };
-    if (g.size() == 1) return u(0);
-    if (g.size() == 2) return (u(0) & 0x1F) << 6 | (u(1) & 0x3F);
-    if (g.size() == 3) return (u(0) & 0x0F) << 12 | (u(1) & 0x3F) << 6 | (u(2) & 0x3F);
-    return (u(0) & 0x07) << 18 | (u(1) & 0x3F) << 12 | (u(2) & 0x3F) << 6 | (u(3) & 0x3F);
+    Utf8Decoder d;
+    int got = d.start(static_cast<std::uint8_t>(g[0]));
+    std::size_t k = 1;
+    for (; k < g.size() && got == Utf8Decoder::incomplete; ++k) got = d.next(static_cast<std::uint8_t>(g[k]));
+    if (got >= 0 && k == g.size()) return static_cast<char32_t>(got);
+    ADD_FAILURE() << "broken UTF-8 sent to the terminal";
+    return 0xFFFD;
   }
 
   void put(const std::string& g) {
