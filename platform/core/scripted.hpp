@@ -34,7 +34,8 @@ class ScriptedPcConsole final : public PcConsole {
   ScriptedPcConsole& press(Key key);
   ScriptedPcConsole& press_break();  // the break key, met at that point of the script
   // Sets the break flag once this many bytes have reached the screen writer,
-  // as if the break key came during the output.
+  // as if the break key came during the output; the byte log counts them
+  // (Log::bytes).
   ScriptedPcConsole& break_after_bytes(std::size_t count);
   // Called at every key read, before the key is taken (to look at the screen
   // as the user sees it while the program waits).
