@@ -117,6 +117,12 @@ class TerminalStdConsole final : public StdConsole {
   }
 
  private:
+  // Standard input cannot be read: that is named, and the program ends.
+  [[noreturn]] void end_unreadable(const char* reason) {
+    write_error_line(cannot_read_message(program_, reason));
+    exit(1);
+  }
+
   void write_error_line(std::string_view line) {
     output_buffer.flush();
     host_->write_error_line(line, mid_line_);
@@ -157,7 +163,7 @@ class TerminalStdConsole final : public StdConsole {
         case InputRead::Result::ended: return read;
         case InputRead::Result::timeout:
         case InputRead::Result::woken: continue;
-        case InputRead::Result::failed: write_error_line(cannot_read_message(program_, read.error)); exit(1);
+        case InputRead::Result::failed: end_unreadable(read.error);
       }
     }
   }
@@ -178,10 +184,7 @@ class TerminalStdConsole final : public StdConsole {
     KeyDecoder::Step step;
     const char* error = nullptr;
     const KeyWait wait = read_key_press(*host_, decoder, step, nullptr, &error);
-    if (wait == KeyWait::failed) {
-      report_error(cannot_read_message(program_, error));  // no end of input: an error
-      exit(1);
-    }
+    if (wait == KeyWait::failed) end_unreadable(error);  // no end of input: an error
     if (wait != KeyWait::key) return KeyRead::ended;
     // A key press this console has no code for (an unknown sequence, a
     // character outside the code page) is still a key press.
