@@ -37,7 +37,7 @@ class StdConsole : public Interface {
 
   // Standard input is a terminal: waits for one key press and reads it raw,
   // without echo. Ctrl-C is the key 3; a key that sends an escape sequence is
-  // consumed whole and delivered as an extended key. Returns KeyRead::ended
+  // consumed whole and delivered as a two-code key. Returns KeyRead::ended
   // when the terminal's input has ended.
   virtual KeyRead wait_key(Key& key) = 0;
 

@@ -287,7 +287,7 @@ TEST(NotecomboPauses, KeyWithoutCharacterCodeSatisfiesTwoWaits) {
     SCOPED_TRACE(c.what);
     std::vector<std::size_t> reads;
     auto script = [&](ScriptedPcConsole& console) {
-      console.type(input_for_mixes(c.mixes)).press(platform::extended_key(platform::scan::down));
+      console.type(input_for_mixes(c.mixes)).press(platform::two_code_key(platform::scan::down));
       console.type("z");
       reads.clear();
       // What the stream holds when the key is read: all that was written.

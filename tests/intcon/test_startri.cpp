@@ -188,7 +188,7 @@ TEST(StartriRefusal, KeyWithoutCharacterCodeAtTheMessagesWait) {
     // The second message's wait returns at once with the pending code, so the
     // Enter after the key is the final line, not a key at that wait.
     auto script = [](ScriptedPcConsole& console) {
-      console.type("abc def 1\r").press(platform::extended_key(platform::scan::f1)).type("\r");
+      console.type("abc def 1\r").press(platform::two_code_key(platform::scan::f1)).type("\r");
     };
     stream_both_ways(intcon::startri, script, [&](const ScriptedPcConsole& console, int status) {
       EXPECT_EQ(status, 0);
@@ -200,7 +200,7 @@ TEST(StartriRefusal, KeyWithoutCharacterCodeAtTheMessagesWait) {
   {
     SCOPED_TRACE("a line typed in between clears the pending code");
     auto script = [](ScriptedPcConsole& console) {
-      console.type("abc\r").press(platform::extended_key(platform::scan::f1));
+      console.type("abc\r").press(platform::two_code_key(platform::scan::f1));
       console.type("x 1\r").type("k").type("\r");
     };
     stream_both_ways(intcon::startri, script, [&](const ScriptedPcConsole& console, int status) {
