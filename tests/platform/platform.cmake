@@ -6,6 +6,16 @@ target_link_libraries(test_platform_keys PRIVATE platform_core)
 add_unit_test(test_platform_cp852 ${CMAKE_CURRENT_LIST_DIR}/test_cp852.cpp)
 target_link_libraries(test_platform_cp852 PRIVATE platform_core)
 
+# The Windows console's key events as PC keys: portable code, tested on
+# every build.
+add_unit_test(test_platform_windows_keys ${CMAKE_CURRENT_LIST_DIR}/test_windows_keys.cpp
+              ${PROJECT_SOURCE_DIR}/platform/windows/console_keys.cpp)
+target_link_libraries(test_platform_windows_keys PRIVATE platform_core)
+
+if(WIN32)
+  return()  # the rest is the POSIX host's
+endif()
+
 add_unit_test(test_platform_view ${CMAKE_CURRENT_LIST_DIR}/test_terminal_view.cpp)
 target_link_libraries(test_platform_view PRIVATE platform_pc_console)
 
