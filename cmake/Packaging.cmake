@@ -1,5 +1,7 @@
 # The Debian package: `cpack -G DEB` in a build directory makes a .deb of the
 # four programs and their manual pages (what `cmake --install` puts in place).
+# A Windows build makes a ZIP instead: the four .exe files in bin/, their
+# manual pages as text in share/doc/consoleseries/.
 set(PACKAGE_MAINTAINER "consoleseries maintainers <consoleseries@localhost>" CACHE STRING
     "The Maintainer field of the Debian package")
 
@@ -22,5 +24,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends from the libraries the programs link, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win64)
+endif()
 
 include(CPack)

@@ -22,7 +22,8 @@ wineserver=/usr/lib/wine/wineserver
 
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-unset DISPLAY WAYLAND_DISPLAY
+# Headless unless a caller (the console tests, under xvfb-run) gives a display.
+[ -n "${WINE_RUN_DISPLAY:-}" ] || unset DISPLAY WAYLAND_DISPLAY
 
 make_prefix() {
   WINEPREFIX=$(realpath -m "$1")

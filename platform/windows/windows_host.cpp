@@ -34,8 +34,9 @@ bool is_console(HANDLE handle) {
 
 int errno_of(DWORD error) {
   switch (error) {
-    case ERROR_NO_DATA:
-    case ERROR_BROKEN_PIPE: return EPIPE;
+    case ERROR_NO_DATA:  // the pipe is being closed
+    case ERROR_BROKEN_PIPE:
+    case ERROR_PIPE_NOT_CONNECTED: return EPIPE;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return ENOSPC;
     case ERROR_INVALID_HANDLE: return EBADF;
@@ -86,8 +87,11 @@ long read_some(HANDLE handle, char* buffer, std::size_t size, int& error) {
   DWORD got = 0;
   if (ReadFile(handle, buffer, want, &got, nullptr)) return static_cast<long>(got);
   const DWORD e = GetLastError();
-  // The writer of a pipe gone, a handle that is none: the input has ended.
-  if (e == ERROR_BROKEN_PIPE || e == ERROR_HANDLE_EOF || e == ERROR_INVALID_HANDLE) return 0;
+  // The writer of a pipe gone, a handle that is none or cannot be read (what
+  // a closed descriptor of a Unix parent becomes under wine): the input has
+  // ended.
+  if (e == ERROR_BROKEN_PIPE || e == ERROR_HANDLE_EOF || e == ERROR_INVALID_HANDLE || e == ERROR_INVALID_FUNCTION)
+    return 0;
   error = errno_of(e);
   return -1;
 }

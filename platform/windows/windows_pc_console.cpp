@@ -120,8 +120,21 @@ class CellView {
     COORD at{static_cast<SHORT>(std::min(model.cursor_x, columns_ - 1)),
              static_cast<SHORT>(top_ + model.cursor_y - first)};
     if (last > model.cursor_y) {
-      at = COORD{0, static_cast<SHORT>(std::min(top_ + last - first + 1, buffer_rows_ - 1))};
-      if (top_ + last - first + 1 >= buffer_rows_) scroll_buffer(1);
+      // Below the text; past the buffer's end, the buffer scrolls, as on a
+      // line feed there.
+      int row = top_ + last - first + 1;
+      if (row >= buffer_rows_) {
+        scroll_buffer(1);
+        row = buffer_rows_ - 1;
+      }
+      at = COORD{0, static_cast<SHORT>(row)};
+    }
+    // The window follows a cursor below it, as it does a line feed.
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(out_, &info) && at.Y > info.srWindow.Bottom) {
+      const SHORT down = static_cast<SHORT>(at.Y - info.srWindow.Bottom);
+      SMALL_RECT by{0, down, 0, down};
+      SetConsoleWindowInfo(out_, FALSE, &by);
     }
     SetConsoleCursorPosition(out_, at);
   }
