@@ -25,8 +25,8 @@ constexpr std::uint8_t esc = 27;
 
 Console::Console(platform::PcConsole& pc)
     : pc_(pc),
-      screen_(pc.screen()),
-      log_(pc.byte_log),
+      screen_(pc.sinks().screen),
+      log_(pc.sinks().byte_log),
       attr_(static_cast<std::uint8_t>(pc.start_attribute() & 0x7F)),
       plain_screen_(screen_ != nullptr && log_ == nullptr),
       stream_only_(screen_ == nullptr && log_ == nullptr),

@@ -221,8 +221,7 @@ TEST(PendingError, HoldsWritesOnEveryKindOfConsole) {
   for (const Case& c : {Case{"logged screen", Output::screen, true}, Case{"plain screen", Output::screen, false},
                         Case{"plain stream", Output::stream, false}}) {
     SCOPED_TRACE(c.what);
-    ScriptedPcConsole pc(c.output);
-    if (!c.logged) pc.byte_log = nullptr;
+    ScriptedPcConsole pc(c.output, c.logged ? ScriptedPcConsole::Log::bytes : ScriptedPcConsole::Log::none);
     pc.type("x 5\r");
     {
       intcon::Io io(pc);
@@ -249,8 +248,7 @@ TEST(PendingError, HoldsWritesOnEveryKindOfConsole) {
 TEST(PendingError, BreakStillWritesItsMark) {
   for (bool logged : {true, false}) {
     SCOPED_TRACE(logged);
-    ScriptedPcConsole pc(Output::stream);
-    if (!logged) pc.byte_log = nullptr;
+    ScriptedPcConsole pc(Output::stream, logged ? ScriptedPcConsole::Log::bytes : ScriptedPcConsole::Log::none);
     pc.type("x\r");
     intcon::Io io(pc);
     EXPECT_EQ(io.read_number(), 0);
