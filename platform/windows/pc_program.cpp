@@ -7,11 +7,7 @@ namespace platform {
 
 int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)(PcConsole&)) {
   windows::set_binary_streams();
-  if (int status = handle_arguments(argc, argv, info); status >= 0) return status;
-  auto console = open_windows_pc_console(info.name);
-  program(*console);
-  console->exit(0);
-  return 0;  // not reached
+  return run_program(argc, argv, info, program, open_windows_pc_console);
 }
 
 }  // namespace platform

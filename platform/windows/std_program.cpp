@@ -8,13 +8,9 @@ namespace platform {
 
 int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)(StdConsole&)) {
   windows::set_binary_streams();
-  if (int status = handle_arguments(argc, argv, info); status >= 0) return status;
-  // The hardware extended arithmetic rounds to 64 bits whatever the start left.
+  // The hardware extended arithmetic rounds to 64 bits, whatever the start left.
   windows::set_x87_extended_precision();
-  auto console = open_windows_std_console(info.name);
-  program(*console);
-  console->exit(0);
-  return 0;  // not reached
+  return run_program(argc, argv, info, program, open_windows_std_console);
 }
 
 }  // namespace platform

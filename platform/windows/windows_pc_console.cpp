@@ -16,6 +16,8 @@
 
 #include "platform/core/break_flag.hpp"
 #include "platform/core/cp852.hpp"
+#include "platform/core/key_input.hpp"
+#include "platform/core/program_end.hpp"
 #include "platform/core/utf8.hpp"
 #include "platform/windows/console_keys.hpp"
 #include "platform/windows/windows.hpp"
@@ -31,21 +33,6 @@ constexpr DWORD frame_interval_ms = 30;  // the view during long output
 constexpr unsigned statements_per_clock_look = 512;
 constexpr unsigned lines_per_clock_look = 8;
 constexpr DWORD pipe_poll_ms = 10;  // a pipe cannot be waited on beside the break event
-
-// Piped text in UTF-8: characters become their code page bytes; bytes below
-// 128 stay as they are; a character the code page lacks, and bytes that are
-// no UTF-8, are dropped, as the console's keys are.
-class PipedUtf8 {
- public:
-  int feed(std::uint8_t byte) {
-    const int c = decoder_.pending() && Utf8Decoder::continues(byte) ? decoder_.next(byte) : decoder_.start(byte);
-    if (c < 0) return -1;
-    return c < 0x80 ? c : cp852::from_unicode(static_cast<char32_t>(c));
-  }
-
- private:
-  Utf8Decoder decoder_;
-};
 
 // The screen model drawn on the console's screen buffer. The model's rows
 // are painted into an area of the buffer's rows, at most 80 columns by 25
@@ -256,14 +243,11 @@ class WindowsPcConsole final : public PcConsole {
       screen_ = output_.handle;
     else if (input_console_)
       screen_ = windows::open_console_output();
-    utf8_stream_ = windows::stream_is_utf8();
     if (screen_ != nullptr) {
       view_active_ = true;
       view_.start(screen_);
-      pace_interval_ = output_console ? lines_per_clock_look : statements_per_clock_look;
-      if (!output_console) byte_log = &stream_copy_;
-    } else {
-      pace_interval_ = ~0u;  // nothing to pace: there is no view
+      pace_every_ = output_console ? lines_per_clock_look : statements_per_clock_look;
+      log_stream_ = !output_console;
     }
     if (input_console_) {
       // Key events one by one, no echo; Ctrl-C stays the console's, which
@@ -280,7 +264,10 @@ class WindowsPcConsole final : public PcConsole {
 
   // ---- Output ----
 
-  TextScreen* screen() override { return view_active_ ? &model_ : nullptr; }
+  Sinks sinks() override {
+    if (!view_active_) return {};
+    return {&model_, log_stream_ ? &stream_copy_ : nullptr};
+  }
 
   void stream_write(const std::uint8_t* bytes, std::size_t count) override {
     write_stream(reinterpret_cast<const char*>(bytes), count);
@@ -288,6 +275,13 @@ class WindowsPcConsole final : public PcConsole {
 
   void bell() override {
     if (view_active_) view_.ring_bell();
+  }
+
+  void output_done() override {
+    if (pace_every_ == 0 || ++pace_count_ < pace_every_) return;
+    pace_count_ = 0;
+    if (stream_copy_.size() >= stream_copy_limit) drain_stream_copy();
+    if (GetTickCount() - last_frame_ >= frame_interval_ms) present();
   }
 
   void present() override {
@@ -320,7 +314,7 @@ class WindowsPcConsole final : public PcConsole {
     } else {
       // What the pipe has already handed over is typed ahead too; what is
       // still in the pipe is not read (it may never end).
-      pipe_pos_ = pipe_len_ = 0;
+      piped_.discard();
     }
   }
 
@@ -340,13 +334,6 @@ class WindowsPcConsole final : public PcConsole {
       view_.leave(model_);
     }
     windows::restore_console_modes();
-  }
-
- protected:
-  void pace() override {
-    if (!view_active_) return;
-    if (stream_copy_.size() >= stream_copy_limit) drain_stream_copy();
-    if (GetTickCount() - last_frame_ >= frame_interval_ms) present();
   }
 
  private:
@@ -389,17 +376,13 @@ class WindowsPcConsole final : public PcConsole {
   [[noreturn]] void end(int status, const std::string& message) {
     finish();
     if (!message.empty()) report(message);
-    if (output_.error != 0) {
-      // Checked once more at the end: output that was lost is never a success.
-      report(program_ + ": write error: " + windows::error_text(output_.error));
-      if (status == 0) status = 1;
-    }
-    std::exit(status);
+    const ProgramEnd checked =
+        checked_end(program_, status, output_.error != 0 ? windows::error_text(output_.error) : nullptr);
+    if (!checked.message.empty()) report(checked.message);
+    std::exit(checked.status);
   }
 
-  [[noreturn]] void fail_reading(int error) {
-    end(1, program_ + ": cannot read standard input: " + windows::error_text(error));
-  }
+  [[noreturn]] void fail_reading(int error) { end(1, cannot_read_message(program_, windows::error_text(error))); }
 
   // Blocks until a key press, the break key or the end of the input.
   void wait_for_input() {
@@ -440,39 +423,25 @@ class WindowsPcConsole final : public PcConsole {
   // A pipe is looked at every few milliseconds, so the break key is heeded
   // while it is empty.
   void wait_for_piped_input() {
-    if (pipe_pos_ < pipe_len_) {
-      take_piped_bytes();
-      return;
-    }
-    if (input_pipe_) {
-      DWORD available = 0;
-      if (PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr) && available == 0) {
-        if (WaitForSingleObject(windows::break_event(), pipe_poll_ms) == WAIT_OBJECT_0) windows::clear_break_event();
+    if (!piped_.holds_bytes()) {
+      if (input_pipe_) {
+        DWORD available = 0;
+        if (PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr) && available == 0) {
+          if (WaitForSingleObject(windows::break_event(), pipe_poll_ms) == WAIT_OBJECT_0)
+            windows::clear_break_event();
+          return;
+        }
+      }
+      int error = 0;
+      const long n = windows::read_some(input_, reinterpret_cast<char*>(piped_.buffer()), PipedKeys::capacity, error);
+      if (n < 0) fail_reading(error);
+      if (n == 0) {
+        ended_ = true;
         return;
       }
+      piped_.filled(static_cast<std::size_t>(n));
     }
-    int error = 0;
-    const long n = windows::read_some(input_, pipe_bytes_, sizeof pipe_bytes_, error);
-    if (n < 0) fail_reading(error);
-    if (n == 0) {
-      ended_ = true;
-      return;
-    }
-    pipe_pos_ = 0;
-    pipe_len_ = static_cast<std::size_t>(n);
-    take_piped_bytes();
-  }
-
-  // Each byte is a key, LF is Enter and CR is dropped; in UTF-8 a character
-  // is the key of its code page byte. One key at a time, so that a break
-  // discards what is still buffered.
-  void take_piped_bytes() {
-    while (pipe_pos_ < pipe_len_ && keys_.empty()) {
-      int byte = static_cast<std::uint8_t>(pipe_bytes_[pipe_pos_++]);
-      if (utf8_stream_ && (byte = utf8_.feed(static_cast<std::uint8_t>(byte))) < 0) continue;
-      if (byte == '\r') continue;
-      keys_.push_back(char_key(byte == '\n' ? 13 : static_cast<std::uint8_t>(byte)));
-    }
+    piped_.take_key(keys_);
   }
 
   std::string program_;
@@ -484,19 +453,19 @@ class WindowsPcConsole final : public PcConsole {
   windows::StandardOutput output_;
   HANDLE screen_ = nullptr;  // where the screen is shown: standard output or the console
   bool view_active_ = false;
-  bool utf8_stream_ = false;
+  bool log_stream_ = false;  // the byte stream goes to redirected output while the console shows the screen
+  unsigned pace_every_ = 0, pace_count_ = 0;
+  bool utf8_stream_ = windows::stream_is_utf8();
   std::string stream_copy_;
   static constexpr std::size_t stream_copy_limit = 16384;
   std::string encoded_;
-  PipedUtf8 utf8_;
 
   TextScreen model_;
   CellView view_;
   DWORD last_frame_ = 0;
 
   std::deque<Key> keys_;
-  char pipe_bytes_[4096];
-  std::size_t pipe_pos_ = 0, pipe_len_ = 0;
+  PipedKeys piped_{utf8_stream_};
 };
 
 void finish_at_exit() {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/core/program_end.hpp"
 #include "platform/windows/console_keys.hpp"
 #include "platform/windows/windows.hpp"
 #include "platform/windows/windows_host.hpp"
@@ -138,12 +139,10 @@ class WindowsStdConsole final : public StdConsole {
   [[noreturn]] void exit(int status) override {
     output_buffer.flush();
     windows::restore_console_modes();
-    if (output_buffer.out.error != 0) {
-      // Checked once more at the end: output that was lost is never a success.
-      report_error(program_ + ": write error: " + windows::error_text(output_buffer.out.error));
-      if (status == 0) status = 1;
-    }
-    std::exit(status);
+    const int error = output_buffer.out.error;
+    const ProgramEnd checked = checked_end(program_, status, error != 0 ? windows::error_text(error) : nullptr);
+    if (!checked.message.empty()) report_error(checked.message);
+    std::exit(checked.status);
   }
 
  private:
@@ -214,7 +213,7 @@ class WindowsStdConsole final : public StdConsole {
 
   // A read error is no end of input: it is named, and the program ends.
   [[noreturn]] void fail_reading(int error) {
-    report_error(program_ + ": cannot read standard input: " + windows::error_text(error));
+    report_error(cannot_read_message(program_, windows::error_text(error)));
     exit(1);
   }
 
