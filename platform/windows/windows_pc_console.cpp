@@ -83,6 +83,8 @@ class CellView {
       shadow_.assign(static_cast<std::size_t>(rows_ * columns_), CHAR_INFO{});
       shown_.assign(static_cast<std::size_t>(rows_), false);
       valid_ = true;
+      follow_ = true;  // the whole window is the program's now, as a cleared terminal is
+      blank_rows(top_, top_ + rows_);
     }
     for (int r = 0; r < rows_; ++r) paint_row(top_ + r, model.line(first + r), r);
     show_area(info);
@@ -171,6 +173,8 @@ class CellView {
     top_ += moved;
     for (int i = 0; i < moved; ++i)
       paint_row(old_top + i, model.numbered_line(origin_ + n - static_cast<std::uint64_t>(moved) + static_cast<std::uint64_t>(i)), -1);
+    follow_ = true;
+    blank_rows(std::max(top_, old_top + rows_), top_ + rows_);  // the rows the area takes anew
     // What the area showed moves up with the model.
     const auto shift = static_cast<std::size_t>(std::min(moved, rows_) * columns_);
     std::rotate(shadow_.begin(), shadow_.begin() + static_cast<std::ptrdiff_t>(shift), shadow_.end());
@@ -188,24 +192,34 @@ class CellView {
     fill.Char.UnicodeChar = L' ';
     fill.Attributes = own_attr_;
     if (n < buffer_rows_) ScrollConsoleScreenBufferW(out_, &from, nullptr, COORD{0, 0}, &fill);
-    for (int y = std::max(0, buffer_rows_ - n); y < buffer_rows_; ++y) {
-      DWORD done = 0;
-      FillConsoleOutputCharacterW(out_, L' ', static_cast<DWORD>(buffer_columns_), COORD{0, static_cast<SHORT>(y)}, &done);
-      FillConsoleOutputAttribute(out_, own_attr_, static_cast<DWORD>(buffer_columns_), COORD{0, static_cast<SHORT>(y)}, &done);
-    }
+    blank_rows(buffer_rows_ - n, buffer_rows_);
     top_ = std::max(0, top_ - n);
   }
 
-  // The window over the area when the area has left it.
+  // The window over the area when the area has left it; the rows below the
+  // area then are new ones, blank in the console's colours.
   void show_area(const CONSOLE_SCREEN_BUFFER_INFO& info) {
     const SMALL_RECT w = info.srWindow;
-    if (top_ >= w.Top && top_ + rows_ - 1 <= w.Bottom) return;
+    const bool inside = top_ >= w.Top && top_ + rows_ - 1 <= w.Bottom;
+    if (!follow_ && inside) return;
+    follow_ = false;
+    // The area at the window's top, as a terminal shows the screen.
     const int height = w.Bottom - w.Top + 1;
-    int new_top = top_ + rows_ - height;  // the area at the window's bottom, as after line feeds
-    new_top = std::clamp(new_top, 0, std::max(0, buffer_rows_ - height));
-    if (new_top > top_) new_top = top_;
+    const int new_top = std::clamp(top_, 0, std::max(0, buffer_rows_ - height));
     SMALL_RECT to{w.Left, static_cast<SHORT>(new_top), w.Right, static_cast<SHORT>(new_top + height - 1)};
     SetConsoleWindowInfo(out_, TRUE, &to);
+    // The window's rows below the area: blank, in the console's colours.
+    blank_rows(top_ + rows_, new_top + height);
+  }
+
+  // Buffer rows [from, to), their whole width, blank in the console's colours.
+  void blank_rows(int from, int to) {
+    for (int y = std::max(from, 0); y < std::min(to, buffer_rows_); ++y) {
+      DWORD done = 0;
+      const COORD at{0, static_cast<SHORT>(y)};
+      FillConsoleOutputCharacterW(out_, L' ', static_cast<DWORD>(buffer_columns_), at, &done);
+      FillConsoleOutputAttribute(out_, own_attr_, static_cast<DWORD>(buffer_columns_), at, &done);
+    }
   }
 
   HANDLE out_ = nullptr;
@@ -216,6 +230,7 @@ class CellView {
   std::uint64_t origin_ = 0;  // the model's line number in the area's first row
   std::uint64_t clears_ = 0;
   bool valid_ = false;
+  bool follow_ = false;  // the window is to be put over the area again
   bool bell_ = false;
   std::vector<CHAR_INFO> shadow_;
   std::vector<bool> shown_;

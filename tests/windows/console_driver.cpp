@@ -10,9 +10,10 @@
 //                   Escape, ...), with C-, M- or S- before it for Ctrl, Alt, Shift
 //   break           Ctrl-C
 //   wait TEXT       until some line of the window shows TEXT
-//   screen          the window's 25 lines, trailing blanks removed, the cursor,
+//   screen          the window's lines, trailing blanks removed, the cursor,
 //                   and whether every cell has the console's own colours
 //   end             until the program ends; its status
+//   size CxL        (read by console_screens.sh, which sets SIZE)
 // The console's window is 80 columns by 25 lines unless SIZE=COLSxLINES is set.
 #include <fcntl.h>
 #include <io.h>
@@ -242,7 +243,7 @@ int main(int argc, char** argv) {
       DWORD status = 0;
       GetExitCodeProcess(pi.hProcess, &status);
       std::printf("status %lu\n", status);
-    } else if (!command_word.empty() && command_word[0] != '#') {
+    } else if (!command_word.empty() && command_word[0] != '#' && command_word != "size") {
       fail("unknown command: " + line);
     }
     std::fflush(stdout);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Plays one key script to a program twice, the native build's in a tmux pane
-# of 80x25 and the Windows build's on a wine console through console_driver,
+# (80x25 unless the script gives a size) and the Windows build's on a wine console through console_driver,
 # and fails unless both show the same screens (characters, cursor, colours)
 # and end with the same status. The script's commands are console_driver's.
 #
@@ -10,16 +10,22 @@ native=$1 windows=$2 script=$3 scratch=$4 wine_run=$5 prefix=$6 driver=$7
 rm -rf "${scratch}"
 mkdir -p "${scratch}"
 
+# The terminal's and the console's size: 80x25 unless the script says
+# "size COLUMNSxLINES".
+size=$(sed -n 's/^size //p' "${script}")
+size=${size:-80x25}
+columns=${size%x*} lines=${size#*x}
+
 # ---- The native program in tmux ----
 socket="${scratch}/tmux.socket"
 t() { tmux -u -f /dev/null -S "${socket}" "$@"; }
 trap 't kill-server 2>/dev/null || true' EXIT
-t new-session -d -x 80 -y 25 \
+t new-session -d -x "${columns}" -y "${lines}" \
   "env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=screen sh -c 'trap : INT QUIT; \"\$0\"; echo \$? > \"\$1\"; exec sleep 600' '${native}' '${scratch}/status'" \
-  \; set-option -g remain-on-exit on \; resize-window -x 80 -y 25
+  \; set-option -g remain-on-exit on \; resize-window -x "${columns}" -y "${lines}"
 
 capture() {
-  t capture-pane -p -N | sed 's/ *$//' | head -n 25 | awk '{print} END {for (i = NR; i < 25; i++) print ""}'
+  t capture-pane -p -N | sed 's/ *$//' | head -n "${lines}" | awk -v n="${lines}" '{print} END {for (i = NR; i < n; i++) print ""}'
   t display-message -p 'cursor #{cursor_x},#{cursor_y}'
   # Any colour of its own (an SGR with a colour) shows in the escaped capture.
   if t capture-pane -p -e | grep -qE $'\e\\[[0-9;]*(3[0-7]|4[0-7]|9[0-7]|10[0-7]|38|48)[;m]'; then
@@ -67,7 +73,7 @@ settled() {
           sleep 0.05
         done
         echo "status $(cat "${scratch}/status")" ;;
-      ''|'#'*) ;;
+      ''|'#'*|size) ;;
       *) echo "unknown command: ${line}" >&2; exit 2 ;;
     esac
   done < "${script}"
@@ -75,7 +81,7 @@ settled() {
 
 # ---- The Windows program on a wine console ----
 winpath() { printf 'Z:%s' "$(realpath "$1" | tr / '\\')"; }
-WINE_RUN_DISPLAY=1 xvfb-run -a "${wine_run}" "${prefix}" "${driver}" "$(winpath "${windows}")" "$(winpath "${script}")" \
+SIZE=${size} WINE_RUN_DISPLAY=1 xvfb-run -a "${wine_run}" "${prefix}" "${driver}" "$(winpath "${windows}")" "$(winpath "${script}")" \
   > "${scratch}/windows.screens"
 
 if ! diff -u "${scratch}/native.screens" "${scratch}/windows.screens"; then
