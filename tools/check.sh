@@ -5,7 +5,8 @@
 # (.clang-tidy); the software arithmetic build; a 32-bit x86 build and a 64-bit
 # ARM cross build (its tests under qemu-user), both with their programs' piped
 # output compared byte for byte with the default build's; the programs and
-# their tests under AddressSanitizer and UndefinedBehaviorSanitizer; a short
+# their tests under AddressSanitizer and UndefinedBehaviorSanitizer; the
+# Windows cross build with its tests under wine; a short
 # run of each fuzz target; and the Debian package made, checked, unpacked and
 # run. Every build treats warnings as errors.
 #
@@ -63,6 +64,20 @@ if [ "${cross}" -eq 1 ]; then
   check_preset aarch64 "${reference[@]}"
 fi
 check_preset asan
+
+# ---- Windows: the mingw-w64 cross build, its tests under wine (a wineserver
+# kept for the run, the prefix in the build folder), its piped transcripts and
+# console screens against the default build's, and its ZIP. ----
+stage "windows"
+wine_prefix="${PWD}/build/windows/wine-prefix"
+cmake --preset windows "${werror[@]}" -DE2E_REFERENCE_DIR="${PWD}/build/default"
+cmake --build --preset windows
+tools/wine-run.sh --start "${wine_prefix}"
+windows_status=0
+ctest --preset windows || windows_status=$?
+tools/wine-run.sh --stop "${wine_prefix}"
+[ "${windows_status}" -eq 0 ] || exit "${windows_status}"
+# ---- end of the Windows stage ----
 
 stage "fuzz (${fuzz_seconds} s each)"
 cmake --preset fuzz "${werror[@]}"
