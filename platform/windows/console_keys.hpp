@@ -20,9 +20,9 @@ namespace platform::windows_keys {
 // The virtual-key codes the mapping looks at.
 namespace vk {
 inline constexpr std::uint16_t back = 0x08, tab = 0x09, clear = 0x0C, enter = 0x0D, shift = 0x10, control = 0x11,
-                               menu = 0x12, escape = 0x1B, space = 0x20, page_up = 0x21, page_down = 0x22,
-                               end = 0x23, home = 0x24, left = 0x25, up = 0x26, right = 0x27, down = 0x28,
-                               insert = 0x2D, del = 0x2E, digit_2 = 0x32, f1 = 0x70, f12 = 0x7B;
+                               menu = 0x12, escape = 0x1B, space = 0x20, page_up = 0x21, page_down = 0x22, end = 0x23,
+                               home = 0x24, left = 0x25, up = 0x26, right = 0x27, down = 0x28, insert = 0x2D,
+                               del = 0x2E, digit_2 = 0x32, f1 = 0x70, f12 = 0x7B;
 }  // namespace vk
 
 // The dwControlKeyState bits.

@@ -155,8 +155,8 @@ void save(SavedMode& saved, HANDLE handle) {
 void save_console_modes() {
   // CONIN$ and CONOUT$ rather than the standard handles: the console's modes
   // are its own, whichever handle changes them.
-  save(saved_input, CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr));
+  save(saved_input, CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
   save(saved_output, open_console_output());
   static_cast<void>(std::atexit(restore_console_modes));
   SetUnhandledExceptionFilter(restore_on_crash);

@@ -172,7 +172,9 @@ class CellView {
     const int old_top = top_;
     top_ += moved;
     for (int i = 0; i < moved; ++i)
-      paint_row(old_top + i, model.numbered_line(origin_ + n - static_cast<std::uint64_t>(moved) + static_cast<std::uint64_t>(i)), -1);
+      paint_row(old_top + i,
+                model.numbered_line(origin_ + n - static_cast<std::uint64_t>(moved) + static_cast<std::uint64_t>(i)),
+                -1);
     follow_ = true;
     blank_rows(std::max(top_, old_top + rows_), top_ + rows_);  // the rows the area takes anew
     // What the area showed moves up with the model.
@@ -442,8 +444,7 @@ class WindowsPcConsole final : public PcConsole {
       if (input_pipe_) {
         DWORD available = 0;
         if (PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr) && available == 0) {
-          if (WaitForSingleObject(windows::break_event(), pipe_poll_ms) == WAIT_OBJECT_0)
-            windows::clear_break_event();
+          if (WaitForSingleObject(windows::break_event(), pipe_poll_ms) == WAIT_OBJECT_0) windows::clear_break_event();
           return;
         }
       }

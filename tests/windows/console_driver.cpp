@@ -43,15 +43,16 @@ WORD own_attr = 0x07;
 
 std::wstring widen(const std::string& s) {
   std::wstring w(s.size() + 1, L'\0');
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), static_cast<int>(w.size()));
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), static_cast<int>(w.size()));
   w.resize(static_cast<std::size_t>(n));
   return w;
 }
 
 std::string narrow(const std::wstring& w) {
   std::string s(w.size() * 4 + 1, '\0');
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), static_cast<int>(s.size()),
-                                    nullptr, nullptr);
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(),
+                                    static_cast<int>(s.size()), nullptr, nullptr);
   s.resize(static_cast<std::size_t>(n));
   return s;
 }
@@ -96,8 +97,8 @@ void key(std::string name) {
     name.erase(0, 2);
   }
   static const std::map<std::string, WORD> enhanced = {
-      {"Up", VK_UP},     {"Down", VK_DOWN},  {"Left", VK_LEFT},     {"Right", VK_RIGHT}, {"Home", VK_HOME},
-      {"End", VK_END},   {"PPage", VK_PRIOR}, {"NPage", VK_NEXT},   {"IC", VK_INSERT},   {"DC", VK_DELETE}};
+      {"Up", VK_UP},   {"Down", VK_DOWN},   {"Left", VK_LEFT},  {"Right", VK_RIGHT}, {"Home", VK_HOME},
+      {"End", VK_END}, {"PPage", VK_PRIOR}, {"NPage", VK_NEXT}, {"IC", VK_INSERT},   {"DC", VK_DELETE}};
   if (auto k = enhanced.find(name); k != enhanced.end()) return send(k->second, 0, state | ENHANCED_KEY);
   if (name.size() >= 2 && name[0] == 'F' && std::isdigit(static_cast<unsigned char>(name[1])))
     return send(static_cast<WORD>(VK_F1 + std::atoi(name.c_str() + 1) - 1), 0, state);
