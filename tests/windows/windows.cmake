@@ -37,8 +37,13 @@ file(GLOB screen_scripts ${CMAKE_CURRENT_LIST_DIR}/screens/*.keys)
 foreach(script IN LISTS screen_scripts)
   get_filename_component(case ${script} NAME_WE)
   string(REGEX REPLACE "_.*" "" program ${case})
+  if(program MATCHES "sum$")
+    set(native ${E2E_REFERENCE_DIR}/series/${program})
+  else()
+    set(native ${E2E_REFERENCE_DIR}/intcon/${program})
+  endif()
   add_test(NAME WindowsConsole.${case}
-           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console_screens.sh ${E2E_REFERENCE_DIR}/intcon/${program}
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console_screens.sh ${native}
                    $<TARGET_FILE:${program}> ${script} ${CMAKE_CURRENT_BINARY_DIR}/screens/${case} ${wine_run}
                    ${wine_prefix} $<TARGET_FILE:console_driver>)
   set_tests_properties(WindowsConsole.${case} PROPERTIES LABELS e2e TIMEOUT 180)
