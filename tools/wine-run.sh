@@ -15,9 +15,10 @@
 # of the program's own, is passed on as it is.
 set -euo pipefail
 
-wine=/usr/lib/wine/wine64
+# WINE_RUN_WINE and WINE_RUN_WINESERVER name others (the runner's own test).
+wine=${WINE_RUN_WINE:-/usr/lib/wine/wine64}
 [ -x "${wine}" ] || wine=$(command -v wine64 || command -v wine)
-wineserver=/usr/lib/wine/wineserver
+wineserver=${WINE_RUN_WINESERVER:-/usr/lib/wine/wineserver}
 [ -x "${wineserver}" ] || wineserver=$(command -v wineserver)
 
 export WINEDEBUG=-all
@@ -36,6 +37,7 @@ make_prefix() {
   if [ ! -f "${WINEPREFIX}/.made" ]; then
     "${wine}" wineboot --init >/dev/null 2>&1 || true
     "${wineserver}" -w
+    mkdir -p "${WINEPREFIX}"
     touch "${WINEPREFIX}/.made"
   fi
   flock -u 9
@@ -67,7 +69,7 @@ trap 'rm -f "${errors}"' EXIT
 for attempt in 1 2 3; do
   status=0
   "${norandom[@]}" "${wine}" "$@" 2>"${errors}" || status=$?
-  if grep -q '^wine: .*c0000018' "${errors}" && [ "${attempt}" -lt 3 ]; then
+  if head -n 1 "${errors}" | grep -q '^wine: could not load .*c0000018' && [ "${attempt}" -lt 3 ]; then
     { date -u '+%F %T'; echo "start of $1 failed (c0000018), try ${attempt}"; cat "${errors}"; } >>"${WINEPREFIX}.retries"
     continue
   fi

@@ -12,7 +12,8 @@
 //   wait TEXT       until some line of the window shows TEXT
 //   screen          the window's lines, trailing blanks removed, the cursor,
 //                   and whether every cell has the console's own colours
-//   end             until the program ends; its status
+//   end             until the program ends; its status, and whether the
+//                   console's modes are as they were before it
 //   size CxL        (read by console_screens.sh, which sets SIZE)
 // The console's window is 80 columns by 25 lines unless SIZE=COLSxLINES is set.
 #include <fcntl.h>
@@ -204,6 +205,10 @@ int main(int argc, char** argv) {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (GetConsoleScreenBufferInfo(out, &info)) own_attr = info.wAttributes;
 
+  DWORD start_in_mode = 0, start_out_mode = 0;
+  GetConsoleMode(in, &start_in_mode);
+  GetConsoleMode(out, &start_out_mode);
+
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
@@ -244,6 +249,10 @@ int main(int argc, char** argv) {
       DWORD status = 0;
       GetExitCodeProcess(pi.hProcess, &status);
       std::printf("status %lu\n", status);
+      DWORD in_mode = 0, out_mode = 0;
+      GetConsoleMode(in, &in_mode);
+      GetConsoleMode(out, &out_mode);
+      std::printf("console %s\n", in_mode == start_in_mode && out_mode == start_out_mode ? "restored" : "left changed");
     } else if (!command_word.empty() && command_word[0] != '#' && command_word != "size") {
       fail("unknown command: " + line);
     }

@@ -72,7 +72,10 @@ settled() {
           [ -s "${scratch}/status" ] && break
           sleep 0.05
         done
-        echo "status $(cat "${scratch}/status")" ;;
+        echo "status $(cat "${scratch}/status")"
+        # The terminal's restore is the native tests' (test_e2e_signals and
+        # others); here the console's is checked against it.
+        echo "console restored" ;;
       ''|'#'*|size) ;;
       *) echo "unknown command: ${line}" >&2; exit 2 ;;
     esac

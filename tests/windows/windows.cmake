@@ -20,6 +20,11 @@ add_test(NAME WindowsZip
                  -P ${CMAKE_CURRENT_LIST_DIR}/zip_check.cmake)
 set_tests_properties(WindowsZip PROPERTIES LABELS e2e TIMEOUT 120)
 
+# The wine runner itself, on a fake wine: c0000018 starts retried, nothing else.
+add_test(NAME WineRunner.RetriesOnlyFailedStarts
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wine_run_check.sh ${wine_run} ${CMAKE_CURRENT_BINARY_DIR}/wine-run-check)
+set_tests_properties(WineRunner.RetriesOnlyFailedStarts PROPERTIES LABELS unit TIMEOUT 60)
+
 if(NOT E2E_REFERENCE_DIR)
   return()
 endif()
@@ -48,3 +53,4 @@ foreach(script IN LISTS screen_scripts)
                    ${wine_prefix} $<TARGET_FILE:console_driver>)
   set_tests_properties(WindowsConsole.${case} PROPERTIES LABELS e2e TIMEOUT 180)
 endforeach()
+
