@@ -140,9 +140,13 @@ BOOL WINAPI on_console_event(DWORD event) {
     if (wake != nullptr) SetEvent(wake);
     return TRUE;
   }
-  // Ending now (the default action, the window closed, the session ending).
   restore_console_modes();
-  return FALSE;
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    // The interrupt ends the program with the console's own status for it,
+    // as the default handler does on Windows (wine's ends with 0, a success).
+    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+  }
+  return FALSE;  // the window closed, the session ending: the default ends the program
 }
 
 void save(SavedMode& saved, HANDLE handle) {

@@ -54,3 +54,15 @@ foreach(script IN LISTS screen_scripts)
   set_tests_properties(WindowsConsole.${case} PROPERTIES LABELS e2e TIMEOUT 180)
 endforeach()
 
+
+# What has no native twin: the screens kept beside the script.
+file(GLOB windows_only_scripts ${CMAKE_CURRENT_LIST_DIR}/windows_only/*.keys)
+foreach(script IN LISTS windows_only_scripts)
+  get_filename_component(case ${script} NAME_WE)
+  string(REGEX REPLACE "_.*" "" program ${case})
+  add_test(NAME WindowsConsoleOnly.${case}
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console_expect.sh $<TARGET_FILE:${program}> ${script}
+                   ${CMAKE_CURRENT_BINARY_DIR}/windows-only/${case} ${wine_run} ${wine_prefix}
+                   $<TARGET_FILE:console_driver>)
+  set_tests_properties(WindowsConsoleOnly.${case} PROPERTIES LABELS e2e TIMEOUT 180)
+endforeach()
