@@ -139,6 +139,14 @@ class WindowsStdConsole final : public StdConsole {
   [[noreturn]] void exit(int status) override {
     output_buffer.flush();
     windows::restore_console_modes();
+    // The result line has no line end; on the console the shell's prompt
+    // would land on it, so the console gets one. A file or a pipe gets the
+    // program's bytes alone.
+    if (mid_line_ && screen_ != nullptr) {
+      DWORD written = 0;
+      WriteConsoleW(screen_, L"\n", 1, &written, nullptr);
+      mid_line_ = false;
+    }
     const int error = output_buffer.out.error;
     const ProgramEnd checked = checked_end(program_, status, error != 0 ? windows::error_text(error) : nullptr);
     if (!checked.message.empty()) report_error(checked.message);
