@@ -163,7 +163,7 @@ Screen settled_screen() {
     if (!(now == last)) {
       last = now;
       since = std::chrono::steady_clock::now();
-    } else if (std::chrono::steady_clock::now() - since >= 400ms) {
+    } else if (std::chrono::steady_clock::now() - since >= 600ms) {
       break;
     }
   }
