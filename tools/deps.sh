@@ -6,7 +6,7 @@ set -euo pipefail
 
 # g++-12-multilib, not g++-multilib: that one conflicts with every cross compiler.
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-          libbenchmark-dev tmux procps clang-format-14 clang-tidy-14
+          libbenchmark-dev tmux dash procps clang-format-14 clang-tidy-14
           g++-aarch64-linux-gnu qemu-user g++-12-multilib dpkg-dev locales)
 # The Debian package's check: lintian as Debian's archive runs it.
 packages+=(lintian)
@@ -16,6 +16,15 @@ packages+=(g++-s390x-linux-gnu g++-powerpc64le-linux-gnu g++-riscv64-linux-gnu)
 # The Windows build and its tests: mingw-w64 (its POSIX-threads variant), wine,
 # a virtual display for the console tests, nroff and col for the text manuals.
 packages+=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth groff-base bsdextrautils)
+
+# ---- web (tools/check.sh's stage of that name): emscripten, chromium for the
+# browser test, and node with npm: the machine's own where it has them (node
+# 18 or later), else Debian's. ----
+packages+=(emscripten chromium)
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
+# ---- end of web ----
 
 missing=()
 for p in "${packages[@]}"; do

@@ -18,6 +18,9 @@ target_link_libraries(test_platform_key_input PRIVATE platform_core)
 add_unit_test(test_platform_consoles ${CMAKE_CURRENT_LIST_DIR}/test_terminal_consoles.cpp)
 target_link_libraries(test_platform_consoles PRIVATE platform_core)
 
+add_unit_test(test_platform_text_screen ${CMAKE_CURRENT_LIST_DIR}/test_text_screen.cpp)
+target_link_libraries(test_platform_text_screen PRIVATE platform_core)
+
 if(WIN32)
   return()  # the rest is the POSIX host's
 endif()
