@@ -9,13 +9,10 @@ target_link_libraries(harmsum_literal PRIVATE project_options)
 target_compile_options(harmsum_literal PRIVATE -O2)
 
 # harmsum once more, built on the software extended arithmetic.
-set(series_dir ${PROJECT_SOURCE_DIR}/series)
-add_library(bench_series_soft STATIC
-  ${series_dir}/extended.cpp ${series_dir}/input.cpp ${series_dir}/decimal.cpp ${series_dir}/accuracy.cpp
-  ${series_dir}/frame.cpp ${series_dir}/harmsum.cpp)
+add_library(bench_series_soft STATIC ${SERIES_ARITH_SOURCES} ${SERIES_COMMON_SOURCES} ${SERIES_PROGRAM_SOURCES})
 target_compile_definitions(bench_series_soft PUBLIC SERIES_SOFT_EXTENDED=1)
 target_link_libraries(bench_series_soft PUBLIC platform_core project_options)
-add_executable(harmsum_soft ${series_dir}/harmsum_main.cpp ${series_dir}/pisum.cpp)
+add_executable(harmsum_soft ${PROJECT_SOURCE_DIR}/series/harmsum_main.cpp)
 target_link_libraries(harmsum_soft PRIVATE bench_series_soft platform_std_console)
 
 add_custom_target(bench_harmsum

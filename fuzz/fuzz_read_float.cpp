@@ -50,10 +50,10 @@ void check_reads(const std::string& raw, bool terminal, std::size_t chunk, bool 
   for (;;) {
     const reference_decimal::Read want = reference_decimal::read_number(text, at);
     float value = 0.0f;
-    const int b = series::read_float(reader, value);
+    const series::FloatRead b = series::read_float(reader, value);
     if (b != want.result) disagree("result", raw, at);
-    if (b == 1 && !same_value(value, want.value)) disagree("value", raw, at);
-    if (b == -1) return;
+    if (b == series::FloatRead::number && !same_value(value, want.value)) disagree("value", raw, at);
+    if (b == series::FloatRead::end_of_input) return;
     at = want.next;
     if (discard) {
       series::discard_pending_input(reader);
@@ -78,11 +78,11 @@ void check_dialogue(const std::string& raw, bool terminal, std::size_t chunk) {
   for (std::size_t at = 0;;) {
     ++want_prompts;
     const reference_decimal::Read r = reference_decimal::read_number(text, at);
-    if (r.result == -1) break;
+    if (r.result == series::FloatRead::end_of_input) break;
     at = after_line(text, r.next);
     // The reference's own value for no number, not the program's: above 1,
     // so never accepted.
-    const float eps = r.result == 1 ? r.value : 2.0f;
+    const float eps = r.result == series::FloatRead::number ? r.value : 2.0f;
     if (eps <= 1.0f && eps >= 0.0f) {
       want_accepted = true;
       want_eps = eps;

@@ -62,7 +62,7 @@ Range20 range20(std::int32_t rest, std::int16_t ile20, std::int16_t ile10) {
 }
 
 }  // namespace
-
+// Its lines are part of its output: a failed check_io names its own ("Runtime error 106 at notecombo:83.").
 void notecombo(platform::PcConsole& console) {
   Io io(console);
   std::int16_t ile50 = 0, ile20 = 0, ile10 = 0, kwota = 0;

@@ -27,10 +27,10 @@ constexpr std::string_view prompt = "Podaj dokladnosc: ";
 
 // The number's syntax read in one pass, part after part, as it is written.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity)
-std::int16_t read_float(StdinReader& input, float& value) {
+FloatRead read_float(StdinReader& input, float& value) {
   int c = input.get();
   while (is_white_space(c)) c = input.get();
-  if (c < 0) return -1;
+  if (c < 0) return FloatRead::end_of_input;
 
   bool negative = false;
   bool explicit_sign = false;
@@ -46,12 +46,12 @@ std::int16_t read_float(StdinReader& input, float& value) {
     for (char expected : std::string_view(infinity ? "NF" : "AN")) {
       if (input.get() != static_cast<unsigned char>(expected)) {
         input.unget();
-        return 0;
+        return FloatRead::no_number;
       }
     }
     const float nan = std::numeric_limits<float>::quiet_NaN();
     value = infinity ? signed_infinity(negative) : (negative ? -nan : nan);
-    return 1;
+    return FloatRead::number;
   }
 
   // The digits, with at most one point among them.
@@ -72,7 +72,7 @@ std::int16_t read_float(StdinReader& input, float& value) {
   }
   if (!any_digit) {
     input.unget();
-    return 0;
+    return FloatRead::no_number;
   }
 
   // The exponent: any number of digits, saturating; an "e" without digits
@@ -93,7 +93,7 @@ std::int16_t read_float(StdinReader& input, float& value) {
   input.unget();
 
   value = decimal_to_float(negative, digits, exponent - fraction);
-  return 1;
+  return FloatRead::number;
 }
 
 void discard_pending_input(StdinReader& input) { input.discard_line(); }
@@ -103,11 +103,11 @@ float read_accuracy(platform::StdConsole& console, StdinReader& input, float low
   for (;;) {
     console.write_output(prompt);
     float value = 0.0f;
-    const std::int16_t b = read_float(input, value);
-    if (b == 1) eps = value;
+    const FloatRead b = read_float(input, value);
+    if (b == FloatRead::number) eps = value;
     discard_pending_input(input);
-    if (b != 1) eps = no_accuracy;
-    if (b == -1) {
+    if (b != FloatRead::number) eps = no_accuracy;
+    if (b == FloatRead::end_of_input) {
       // Asking again would only write the prompt without end.
       std::string message(program);
       if (!message.empty()) message += ": ";

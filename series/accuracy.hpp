@@ -22,10 +22,16 @@ inline constexpr float no_accuracy = 2.0f;
 float read_accuracy(platform::StdConsole& console, StdinReader& input, float lower_bound,
                     std::string_view program = {});
 
-// Reads one number: 1 and the value in `value` when a number was read, 0 when
-// the text does not begin with one, -1 when the input ended first. The
-// character that ended the number (or showed there was none) is handed back.
-std::int16_t read_float(StdinReader& input, float& value);
+// What read_float found.
+enum class FloatRead : std::int16_t {
+  number = 1,         // a number, now in `value`
+  no_number = 0,      // text that does not begin with one
+  end_of_input = -1,  // nothing: the input ended first
+};
+
+// Reads one number. The character that ended the number (or showed there was
+// none) is handed back.
+FloatRead read_float(StdinReader& input, float& value);
 
 // Drops what is pending of the current line.
 void discard_pending_input(StdinReader& input);

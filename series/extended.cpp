@@ -9,23 +9,26 @@
 
 namespace series {
 
-namespace {
+// ---------------------------------------------------------------------------
+// SoftExtended: operands taken apart, and NaN results.
 
-constexpr std::uint64_t leading_bit = std::uint64_t{1} << 63;
-constexpr std::uint64_t quiet_bit = std::uint64_t{1} << 62;
-constexpr std::uint16_t max_exponent = 0x7FFF;
+namespace {
 
 // What an encoding means to the x87 as an operand.
 enum class Kind { zero, finite, infinity, nan, refused };
 
-struct Unpacked {
+}  // namespace
+
+struct SoftExtended::Unpacked {
   Kind kind = Kind::zero;
   bool negative = false;
   std::int32_t exponent = 0;  // biased; below 1 for a normalized denormal
   std::uint64_t sig = 0;      // finite: leading bit set
+
+  bool is_nan() const { return kind == Kind::nan || kind == Kind::refused; }
 };
 
-Unpacked unpack(ExtendedBits b) {
+SoftExtended::Unpacked SoftExtended::unpack(ExtendedBits b) {
   Unpacked u;
   u.negative = (b.sign_exponent >> 15) != 0;
   const unsigned e = b.sign_exponent & max_exponent;
@@ -53,60 +56,47 @@ Unpacked unpack(ExtendedBits b) {
   return u;
 }
 
-bool is_nan_kind(const Unpacked& u) { return u.kind == Kind::nan || u.kind == Kind::refused; }
-
-// m / 2^shift rounded to nearest, ties to even, for shift >= 1.
-std::uint64_t round_shift_right_even(std::uint64_t m, std::uint32_t shift) {
-  if (shift > 64) return 0;                         // below a quarter
-  if (shift == 64) return m > leading_bit ? 1 : 0;  // exactly a half goes to even 0
-  std::uint64_t q = m >> shift;
-  const std::uint64_t rest = m & ((std::uint64_t{1} << shift) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-  if (rest > half || (rest == half && (q & 1U) != 0)) ++q;
-  return q;
-}
-
-ExtendedBits bits_of(bool negative, std::uint16_t exponent_field, std::uint64_t sig) {
-  return {static_cast<std::uint16_t>((negative ? 0x8000U : 0U) | exponent_field), sig};
-}
-
-ExtendedBits default_nan() { return bits_of(true, max_exponent, leading_bit | quiet_bit); }
-
 // The x87's choice of NaN result when at least one operand is NaN or refused:
 // a refused encoding gives the default NaN; a quiet NaN goes before a
 // signalling one; of two alike, the larger significand, the positive one on
 // a tie. The result is always quiet.
-ExtendedBits propagate_nan(ExtendedBits a, ExtendedBits b) {
-  const Unpacked ua = unpack(a), ub = unpack(b);
+SoftExtended SoftExtended::propagate_nan(SoftExtended a, SoftExtended b) {
+  const Unpacked ua = unpack(a.b_), ub = unpack(b.b_);
   if (ua.kind == Kind::refused || ub.kind == Kind::refused) return default_nan();
-  ExtendedBits r = a;
+  ExtendedBits r = a.b_;
   if (ua.kind == Kind::nan && ub.kind == Kind::nan) {
-    const bool qa = (a.significand & quiet_bit) != 0, qb = (b.significand & quiet_bit) != 0;
+    const bool qa = (a.b_.significand & quiet_bit) != 0, qb = (b.b_.significand & quiet_bit) != 0;
     if (qa != qb) {
-      r = qa ? a : b;
-    } else if (a.significand != b.significand) {
-      r = a.significand > b.significand ? a : b;
+      r = qa ? a.b_ : b.b_;
+    } else if (a.b_.significand != b.b_.significand) {
+      r = a.b_.significand > b.b_.significand ? a.b_ : b.b_;
     } else {
-      r = (a.sign_exponent >> 15) == 0 ? a : b;
+      r = a.is_negative() ? b.b_ : a.b_;
     }
   } else if (ub.kind == Kind::nan) {
-    r = b;
+    r = b.b_;
   }
   r.significand |= quiet_bit;
-  return r;
+  return SoftExtended(r);
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------------------
-// SoftExtended: rounding below the normal range.
+// SoftExtended: rounding.
+
+std::uint64_t SoftExtended::round_shift_right_even(std::uint64_t m, std::uint32_t shift) {
+  if (shift > 64) return 0;                                      // below a quarter
+  if (shift == 64) return rounds_up(0, m, leading_bit) ? 1 : 0;  // exactly a half goes to even 0
+  const std::uint64_t q = m >> shift;
+  const std::uint64_t rest = m & ((std::uint64_t{1} << shift) - 1);
+  return rounds_up(q, rest, std::uint64_t{1} << (shift - 1)) ? q + 1 : q;
+}
 
 SoftExtended SoftExtended::round_pack_denormal(bool negative, std::int32_t exponent, wide::U128 sig) {
   // The value is placed at the fixed scale of exponent field 0 first and
   // rounded there, once, as the x87 does with underflow masked.
   sig = wide::shift_right_jam(sig, static_cast<std::uint32_t>(1 - exponent));
   std::uint64_t m = sig.hi;  // below 2^63: no carry out
-  if (sig.lo > leading_bit || (sig.lo == leading_bit && (m & 1U) != 0)) ++m;
+  if (rounds_up(m, sig.lo, leading_bit)) ++m;
   // Rounding up to 2^63 gives the smallest normal number, exponent field 1.
   return pack(negative, (m & leading_bit) != 0 ? 1U : 0U, m);
 }
@@ -199,10 +189,10 @@ std::int64_t SoftExtended::to_int64_nearest_even() const {
 
 SoftExtended SoftExtended::add_special(SoftExtended a, SoftExtended b, bool subtract) {
   const Unpacked ua = unpack(a.b_), ub = unpack(b.b_);
-  if (is_nan_kind(ua) || is_nan_kind(ub)) return SoftExtended(propagate_nan(a.b_, b.b_));
+  if (ua.is_nan() || ub.is_nan()) return propagate_nan(a, b);
   const bool na = ua.negative, nb = ub.negative != subtract;
   if (ua.kind == Kind::infinity) {
-    if (ub.kind == Kind::infinity && na != nb) return SoftExtended(default_nan());
+    if (ub.kind == Kind::infinity && na != nb) return default_nan();
     return pack(na, max_exponent, leading_bit);
   }
   if (ub.kind == Kind::infinity) return pack(nb, max_exponent, leading_bit);
@@ -216,10 +206,10 @@ SoftExtended SoftExtended::add_special(SoftExtended a, SoftExtended b, bool subt
 
 SoftExtended SoftExtended::mul_special(SoftExtended a, SoftExtended b) {
   const Unpacked ua = unpack(a.b_), ub = unpack(b.b_);
-  if (is_nan_kind(ua) || is_nan_kind(ub)) return SoftExtended(propagate_nan(a.b_, b.b_));
+  if (ua.is_nan() || ub.is_nan()) return propagate_nan(a, b);
   const bool negative = ua.negative != ub.negative;
   if (ua.kind == Kind::infinity || ub.kind == Kind::infinity) {
-    if (ua.kind == Kind::zero || ub.kind == Kind::zero) return SoftExtended(default_nan());
+    if (ua.kind == Kind::zero || ub.kind == Kind::zero) return default_nan();
     return pack(negative, max_exponent, leading_bit);
   }
   if (ua.kind == Kind::zero || ub.kind == Kind::zero) return pack(negative, 0, 0);
@@ -228,15 +218,15 @@ SoftExtended SoftExtended::mul_special(SoftExtended a, SoftExtended b) {
 
 SoftExtended SoftExtended::div_special(SoftExtended a, SoftExtended b) {
   const Unpacked ua = unpack(a.b_), ub = unpack(b.b_);
-  if (is_nan_kind(ua) || is_nan_kind(ub)) return SoftExtended(propagate_nan(a.b_, b.b_));
+  if (ua.is_nan() || ub.is_nan()) return propagate_nan(a, b);
   const bool negative = ua.negative != ub.negative;
   if (ua.kind == Kind::infinity) {
-    if (ub.kind == Kind::infinity) return SoftExtended(default_nan());
+    if (ub.kind == Kind::infinity) return default_nan();
     return pack(negative, max_exponent, leading_bit);
   }
   if (ub.kind == Kind::infinity) return pack(negative, 0, 0);
   if (ua.kind == Kind::zero) {
-    if (ub.kind == Kind::zero) return SoftExtended(default_nan());
+    if (ub.kind == Kind::zero) return default_nan();
     return pack(negative, 0, 0);
   }
   if (ub.kind == Kind::zero) return pack(negative, max_exponent, leading_bit);  // divide by zero

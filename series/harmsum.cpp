@@ -34,28 +34,33 @@ struct ExtendedSteps {
 // two floats (el = 1 / i, suma = el + suma, i = 1 + i) or the conversion of
 // a pass number up to 2^24, and every value is a normal number (terms
 // between 2^-24 and 1, sums below 16, i up to 2^24; eps only enters
-// comparisons). The extended way
-// rounds the exact result r of such an operation first to 64 significant
-// bits, then to 24. Rounding to nearest twice, to p' bits and then to p,
-// gives the same as rounding once to p whenever p' >= 2p + 2 (Figueroa,
-// "When is double rounding innocuous?", 1995): r is either a float itself,
-// or it lies so far from every midpoint between two floats that the 64-bit
-// rounding cannot move it onto or across one. Here p' = 64 >= 50 = 2 * 24
-// + 2, so the extended store is the IEEE single operation, rounded once.
-// Comparisons of two floats are exact either way, and so is the
-// conversion of a pass number up to 2^24.
+// comparisons). The extended way rounds the exact result r of such an
+// operation first to 64 significant bits, then to 24. Rounding to nearest
+// twice, to p' bits and then to p, gives the same as rounding once to p
+// whenever p' >= 2p + 2 (Figueroa, "When is double rounding innocuous?",
+// 1995): r either fits in p' bits, so that the first rounding leaves it as
+// it is, or it lies so far from every midpoint between two floats that the
+// first rounding cannot move it onto or across one. A sum can be a midpoint
+// itself (at pass 2,097,152, suma = 16151932 * 2^-20 gets the term 2^-21),
+// but a midpoint has 25 significant bits: it fits in 64, and the first
+// rounding changes nothing. Here p' = 64 >= 50 = 2 * 24 + 2, so the
+// extended store is the IEEE single operation, rounded once. Comparisons of
+// two floats are exact either way, and so is the conversion of a pass
+// number up to 2^24.
 //
 // With float expressions evaluated wider (FLT_EVAL_METHOD other than 0, the
 // x87 without SSE) the compiler may keep results unrounded in registers, and
 // the loop keeps to the extended steps.
 #if FLT_EVAL_METHOD == 0
-#define SERIES_FLOAT_STEPS 1
 struct FloatSteps {
   static float divide(float a, float b) { return a / b; }
   static float add(float a, float b) { return a + b; }
   static float from_count(std::int64_t k) { return static_cast<float>(k); }
   static bool at_least(float a, float b) { return a >= b; }
 };
+using ProgramSteps = FloatSteps;
+#else
+using ProgramSteps = ExtendedSteps;
 #endif
 
 // i reaches 2^24 and stays there (2^24 + 1 rounds back to it), so from pass
@@ -76,32 +81,85 @@ FloatParts parts(float f) {
 
 constexpr std::uint32_t two_to_24 = std::uint32_t{1} << 24;
 
-// The literal loop with its shortcuts (counted runs, the settled sum) inside
-// it, so that each can be checked against the passes it stands for.
+// The term that pass k adds: 1/k rounded to float; k itself is exact.
 template <class Steps>
-// NOLINTNEXTLINE(readability-function-cognitive-complexity)
-HarmonicSeries sum_harmonic(float eps, std::int64_t first_run_pass) {
-  // The term that pass k adds: 1/k rounded to float; k itself is exact.
-  auto term = [](std::int64_t k) { return Steps::divide(1.0f, Steps::from_count(k)); };
+float term(std::int64_t k) {
+  return Steps::divide(1.0f, Steps::from_count(k));
+}
 
-  // The pass whose term is the first below eps, the literal loop's last:
-  // found by bisection, the terms being non-increasing in the pass number
-  // (i never decreases, since 1 + i >= i and rounding is monotonic). None
-  // when even 2^-24 is not below eps: then the loop would never end.
-  const bool ends = term(last_distinct_pass) < eps;
+// The pass whose term is the first below eps, the literal loop's last:
+// found by bisection, the terms being non-increasing in the pass number
+// (i never decreases, since 1 + i >= i and rounding is monotonic). None
+// when even 2^-24 is not below eps: then the loop would never end.
+template <class Steps>
+HarmonicEnd last_pass(float eps) {
+  if (!(term<Steps>(last_distinct_pass) < eps)) return {last_distinct_pass, false};
+  std::int64_t lo = 0;  // term(lo) >= eps, taking term(0) as infinite
   std::int64_t last = last_distinct_pass;
-  if (ends) {
-    std::int64_t lo = 0;  // term(lo) >= eps, taking term(0) as infinite
-    while (last - lo > 1) {
-      const std::int64_t mid = lo + (last - lo) / 2;
-      if (term(mid) < eps) {
-        last = mid;
-      } else {
+  while (last - lo > 1) {
+    const std::int64_t mid = lo + (last - lo) / 2;
+    if (term<Steps>(mid) < eps) {
+      last = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  return {last, true};
+}
+
+// A run: passes k to k + m - 1 that each add the same whole number r of
+// units u of suma's last place, so that they can be counted instead of
+// done. With suma = M u (2^23 <= M < 2^24) and a term t with r - 1/2 < t/u
+// < r + 1/2, the sum M u + t rounds to (M + r) u: below 2^24 u the floats
+// are the multiples of u, and (M + r) u is the nearest of them and no tie;
+// at M + r = 2^24 the floats above are 2u apart, so it is nearest too. So
+// while M + j r <= 2^24, pass j of the run leaves suma = (M + j r) u, the
+// same float the literal loop stores. Every term of the run lies in that
+// interval when the first one does and the last one is above (r - 1/2) u,
+// the terms being non-increasing. A term exactly halfway (a tie, decided by
+// the parity of M + floor(t/u)) or one that adds nothing (the sum has
+// settled) is no run: the loop does it as a pass of its own.
+template <class Steps>
+HarmonicRun count_run(float suma, std::int64_t k, std::int64_t last) {
+  const FloatParts sum = parts(suma);
+  const FloatParts add = parts(term<Steps>(k));
+  const int d = sum.exponent - add.exponent;  // t / u = add.significand / 2^d
+  if (d < 1 || d > 24) return {};
+  const std::uint32_t rest = add.significand & ((std::uint32_t{1} << d) - 1);
+  const std::uint32_t half = std::uint32_t{1} << (d - 1);
+  const std::uint32_t r = (add.significand >> d) + (rest > half ? 1U : 0U);
+  if (rest == half || r < 1 || sum.significand + 2 * r > two_to_24) return {};
+
+  // The run's last pass: the last whose term is above (r - 1/2) u, no later
+  // than the loop's last pass nor than where M + m r would pass 2^24.
+  // (r - 1/2) u is exact in double (2r - 1 has at most 25 bits).
+  const double lowest = std::ldexp(static_cast<double>(2 * r - 1), sum.exponent - 151);
+  const std::int64_t room = (two_to_24 - sum.significand) / r;  // M + room r <= 2^24
+  std::int64_t lo = k;                                          // term(lo) > lowest
+  std::int64_t hi = std::min({last, k + room - 1, last_distinct_pass});
+  if (static_cast<double>(term<Steps>(hi)) > lowest) {
+    lo = hi;
+  } else {
+    while (hi - lo > 1) {  // term(hi) <= lowest
+      const std::int64_t mid = lo + (hi - lo) / 2;
+      if (static_cast<double>(term<Steps>(mid)) > lowest) {
         lo = mid;
+      } else {
+        hi = mid;
       }
     }
   }
+  const std::int64_t m = lo - k + 1;
+  if (m < 2) return {};
+  const auto units = static_cast<std::int64_t>(sum.significand) + m * static_cast<std::int64_t>(r);
+  return {m, std::ldexp(static_cast<float>(units), sum.exponent - 150)};  // exact: units <= 2^24
+}
 
+// The literal loop with its shortcuts (counted runs, the settled sum) inside
+// it, so that each can be checked against the passes it stands for.
+template <class Steps>
+HarmonicSeries sum_harmonic(float eps, std::int64_t first_run_pass) {
+  const HarmonicEnd end = last_pass<Steps>(eps);
   float suma = 0.0f;
   float el = 1.0f;
   float i = 1.0f;
@@ -109,55 +167,13 @@ HarmonicSeries sum_harmonic(float eps, std::int64_t first_run_pass) {
   while (Steps::at_least(el, eps)) {
     const std::int64_t k = passes + 1;  // this pass adds term(k); i is k
     if (k >= first_run_pass && k < last_distinct_pass) {
-      // A run: passes k to k + m - 1 that each add the same whole number r
-      // of units u of suma's last place, so that they can be counted
-      // instead of done. With suma = M u (2^23 <= M < 2^24) and a term t
-      // with r - 1/2 < t/u < r + 1/2, the sum M u + t rounds to (M + r) u:
-      // below 2^24 u the floats are the multiples of u, and (M + r) u is
-      // the nearest of them and no tie; at M + r = 2^24 the floats above
-      // are 2u apart, so it is nearest too. So while M + j r <= 2^24, pass
-      // j of the run leaves suma = (M + j r) u, the same float the literal
-      // loop stores. Every term of the run lies in that interval when the
-      // first one does and the last one is above (r - 1/2) u, the terms
-      // being non-increasing. A term exactly halfway (a tie, decided by
-      // the parity of M + r) or one that adds nothing (the sum has settled)
-      // is done as a pass of its own, below.
-      const float t = Steps::divide(1.0f, i);
-      const FloatParts sum = parts(suma);
-      const FloatParts add = parts(t);
-      const int d = sum.exponent - add.exponent;  // t / u = add.significand / 2^d
-      if (d >= 1 && d <= 24) {
-        const std::uint32_t rest = add.significand & ((std::uint32_t{1} << d) - 1);
-        const std::uint32_t half = std::uint32_t{1} << (d - 1);
-        const std::uint32_t r = (add.significand >> d) + (rest > half ? 1U : 0U);
-        if (rest != half && r >= 1 && sum.significand + 2 * r <= two_to_24) {
-          // (r - 1/2) u, exact in double (2r - 1 has at most 25 bits).
-          const double lowest = std::ldexp(static_cast<double>(2 * r - 1), sum.exponent - 151);
-          const std::int64_t room = (two_to_24 - sum.significand) / r;  // M + room r <= 2^24
-          std::int64_t lo = k;                                          // term(lo) > lowest
-          std::int64_t hi = std::min({last, k + room - 1, last_distinct_pass});
-          if (static_cast<double>(term(hi)) > lowest) {
-            lo = hi;
-          } else {
-            while (hi - lo > 1) {  // term(hi) <= lowest
-              const std::int64_t mid = lo + (hi - lo) / 2;
-              if (static_cast<double>(term(mid)) > lowest) {
-                lo = mid;
-              } else {
-                hi = mid;
-              }
-            }
-          }
-          const std::int64_t m = lo - k + 1;
-          if (m >= 2) {
-            const auto units = static_cast<std::int64_t>(sum.significand) + m * static_cast<std::int64_t>(r);
-            suma = std::ldexp(static_cast<float>(units), sum.exponent - 150);  // exact: units <= 2^24
-            passes = lo;
-            el = term(lo);
-            i = Steps::add(1.0f, Steps::from_count(lo));
-            continue;
-          }
-        }
+      const HarmonicRun run = count_run<Steps>(suma, k, end.last);
+      if (run.passes != 0) {
+        suma = run.suma;
+        passes += run.passes;
+        el = term<Steps>(passes);
+        i = Steps::add(1.0f, Steps::from_count(passes));
+        continue;
       }
     }
 
@@ -174,8 +190,8 @@ HarmonicSeries sum_harmonic(float eps, std::int64_t first_run_pass) {
       // The line written (suma and eps) is therefore the literal loop's,
       // whatever number of passes remains, and its end state is that of
       // its last pass.
-      if (!ends) return {suma, el, i, passes, false};
-      return {suma, term(last), Steps::add(1.0f, Steps::from_count(last)), last, true};
+      if (!end.ends) return {suma, el, i, passes, false};
+      return {suma, term<Steps>(end.last), Steps::add(1.0f, Steps::from_count(end.last)), end.last, true};
     }
   }
   return {suma, el, i, passes, true};
@@ -188,11 +204,13 @@ HarmonicSeries harmonic_series_extended(float eps, std::int64_t first_run_pass) 
 }
 
 HarmonicSeries harmonic_series(float eps, std::int64_t first_run_pass) {
-#ifdef SERIES_FLOAT_STEPS
-  return sum_harmonic<FloatSteps>(eps, first_run_pass);
-#else
-  return sum_harmonic<ExtendedSteps>(eps, first_run_pass);
-#endif
+  return sum_harmonic<ProgramSteps>(eps, first_run_pass);
+}
+
+HarmonicEnd harmonic_last_pass(float eps) { return last_pass<ProgramSteps>(eps); }
+
+HarmonicRun harmonic_run(float suma, std::int64_t k, std::int64_t last) {
+  return count_run<ProgramSteps>(suma, k, last);
 }
 
 void harmsum(platform::StdConsole& console) {

@@ -52,4 +52,26 @@ HarmonicSeries harmonic_series(float eps, std::int64_t first_run_pass = harmonic
 // The same, always in the extended format.
 HarmonicSeries harmonic_series_extended(float eps, std::int64_t first_run_pass = harmonic_first_run_pass);
 
+// harmonic_series's two shortcuts, each on its own, in its operations.
+
+// The literal loop's last pass for `eps`: the first whose term is below it.
+// When none is (eps at or below 2^-24), `ends` is false and `last` is 2^24,
+// the last pass whose term differs from the one before.
+struct HarmonicEnd {
+  std::int64_t last;
+  bool ends;
+};
+HarmonicEnd harmonic_last_pass(float eps);
+
+// A run of passes from pass k on, with `suma` the sum before it (0 or a
+// positive float): passes that each add the same number of units of suma's
+// last place, counted at once. `passes` is how many (none, 0, when pass k
+// is no run's first or the run would be a single pass), none after `last`;
+// `suma` is the sum the literal loop has after them.
+struct HarmonicRun {
+  std::int64_t passes = 0;
+  float suma = 0.0f;
+};
+HarmonicRun harmonic_run(float suma, std::int64_t k, std::int64_t last);
+
 }  // namespace series

@@ -70,8 +70,7 @@ TerminalCharset TerminalCharset::single_byte(const std::array<char32_t, 256>& ch
     }
   }
   if (any)
-    for (int b = 0x80; b < 256; ++b)
-      cs.typed_[static_cast<std::size_t>(b)] = upper[static_cast<std::size_t>(b - 0x80)];
+    for (int b = 0x80; b < 256; ++b) cs.typed_[static_cast<std::size_t>(b)] = upper[static_cast<std::size_t>(b - 0x80)];
   return cs;
 }
 

@@ -307,12 +307,10 @@ TEST(NotecomboInput, MalformedOrOutOfRangeNumberEndsWithRuntimeError) {
     const std::string head =
         std::string(prompt) + "\r\n" + std::string(typed, std::string_view(typed).size() - 1) + "\r\n";
     ASSERT_EQ(console.stream.substr(0, head.size()), head);
-    const std::string message = console.stream.substr(head.size());
-    EXPECT_EQ(message.rfind("Runtime error 106 at notecombo:", 0), 0u) << message;
-    ASSERT_GE(message.size(), 3u);
-    EXPECT_EQ(message.substr(message.size() - 3), ".\r\n");
-    EXPECT_EQ(count_of(message, "\r\n"), 1u);  // no header, nothing after the message
-    EXPECT_EQ(console.keys_left(), 1u);        // no wait either
+    // The input statement's check_io stands on line 83 of notecombo.cpp: the
+    // message names it, so moving it changes what users see.
+    EXPECT_EQ(console.stream.substr(head.size()), "Runtime error 106 at notecombo:83.\r\n");  // nothing after it
+    EXPECT_EQ(console.keys_left(), 1u);                                                       // no wait either
   }
 }
 

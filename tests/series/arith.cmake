@@ -11,7 +11,7 @@ add_unit_test(test_extended_portable
   series/test_extended.cpp
   series/test_extended_differential.cpp
   series/test_extended_wide.cpp
-  ${PROJECT_SOURCE_DIR}/series/extended.cpp)
+  ${SERIES_ARITH_SOURCES})
 target_link_libraries(test_extended_portable PRIVATE project_options)
 target_compile_definitions(test_extended_portable PRIVATE SERIES_EXTENDED_PORTABLE_WIDE=1)
 if(SERIES_SOFT_EXTENDED)

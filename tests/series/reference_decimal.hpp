@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "series/accuracy.hpp"
+
 namespace reference_decimal {
 
 // ---- Arbitrary-size unsigned integers, little-endian 32-bit digits ----
@@ -308,9 +310,9 @@ inline std::string input_model(std::string_view raw) {
 }
 
 struct Read {
-  int result = 0;        // 1, 0 or -1 as read_float gives it
-  float value = 0.0f;    // when result is 1
-  std::size_t next = 0;  // index of the first character still pending
+  series::FloatRead result = series::FloatRead::no_number;  // as read_float gives it
+  float value = 0.0f;                                       // when a number
+  std::size_t next = 0;                                     // index of the first character still pending
 };
 
 // One read_float on `text` (already through input_model) from index `at`.
@@ -323,7 +325,7 @@ inline Read read_number(std::string_view text, std::size_t at = 0) {
   std::size_t i = at;
   while (!at_end(i) && is_space(text[i])) ++i;
   if (at_end(i)) {
-    r.result = -1;
+    r.result = series::FloatRead::end_of_input;
     r.next = i;
     return r;
   }
@@ -339,10 +341,10 @@ inline Read read_number(std::string_view text, std::size_t at = 0) {
     for (std::size_t k = 1; k < 3; ++k) {
       if (at_end(i + k) || text[i + k] != word[k]) {
         r.next = i + k;
-        return r;  // result 0; the offending character stays pending
+        return r;  // no number; the offending character stays pending
       }
     }
-    r.result = 1;
+    r.result = series::FloatRead::number;
     r.next = i + 3;
     if (word == "INF") {
       r.value = signed_infinity(negative);
@@ -383,7 +385,7 @@ inline Read read_number(std::string_view text, std::size_t at = 0) {
     }
     if (exponent_negative) exponent = -exponent;
   }
-  r.result = 1;
+  r.result = series::FloatRead::number;
   r.next = i;
   r.value = convert(negative, digits, exponent - after_point);
   return r;

@@ -20,6 +20,7 @@
 
 namespace {
 
+using series::FloatRead;
 using series_test::prompts;
 using series_test::scale;
 using series_test::Source;
@@ -70,75 +71,76 @@ void expect_same_value(float got, std::uint32_t want, const std::string& where) 
 // Each typed line: the number read, and whether pisum (lower bound 0x358637BD)
 // and harmsum (lower bound 0) accept it or ask again.
 TEST(ReadAccuracy, TypedLinesInBothPrograms) {
+  using enum FloatRead;
   struct Row {
     const char* line;
-    int b;               // what read_float gives
-    std::uint32_t read;  // the value read, when b is 1
+    FloatRead b;         // what read_float gives
+    std::uint32_t read;  // the value read, when b is a number
     bool pisum;
     bool harmsum;
   };
   // clang-format off
   const Row rows[] = {
-      {"0.001", 1, 0x3A83126F, true, true},
-      {"1", 1, 0x3F800000, true, true},
-      {"1.00000005", 1, 0x3F800000, true, true},
-      {"1.0000001", 1, 0x3F800001, false, false},
-      {"0.99999994", 1, 0x3F7FFFFF, true, true},
-      {"0.000001", 1, 0x358637BD, true, true},
-      {"1e-6", 1, 0x358637BD, true, true},
-      {"9.99999883788404986262e-7", 1, 0x358637BC, false, true},  // one below pisum's bound
-      {"0.0000009", 1, 0x35719787, false, true},
-      {"0", 1, 0x00000000, false, true},
-      {"-0", 1, 0x80000000, false, true},
-      {"-0.5", 1, 0xBF000000, false, false},
-      {"0.5abc", 1, 0x3F000000, true, true},
-      {"0.5 0.7", 1, 0x3F000000, true, true},
-      {"5 0.5", 1, 0x40A00000, false, false},
-      {"0,5", 1, 0x00000000, false, true},
-      {"  .5", 1, 0x3F000000, true, true},
-      {"+.5", 1, 0x3F000000, true, true},
-      {"5.", 1, 0x40A00000, false, false},
-      {"1e-3", 1, 0x3A83126F, true, true},
-      {"1E-3", 1, 0x3A83126F, true, true},
-      {"1e", 1, 0x3F800000, true, true},
-      {"2e-1x", 1, 0x3E4CCCCD, true, true},
-      {"0.2.3", 1, 0x3E4CCCCD, true, true},
-      {"abc", 0, 0, false, false},
-      {"-", 0, 0, false, false},
-      {".", 0, 0, false, false},
-      {"+.", 0, 0, false, false},
-      {"- 5", 0, 0, false, false},
-      {"e5", 0, 0, false, false},
-      {"inf", 0, 0, false, false},
-      {"INF", 0, 0, false, false},
-      {"+IN", 0, 0, false, false},
-      {"\xb3\xf3" "dz", 0, 0, false, false},  // a Polish letter is no number
-      {"+INF", 1, 0x7F800000, false, false},
-      {"-INF", 1, 0xFF800000, false, false},
-      {"+NAN", 1, any_nan, false, false},
-      {"-NAN", 1, negative_nan, false, false},
-      {"1e39", 1, 0x7F800000, false, false},
-      {"1e5000", 1, 0x7F800000, false, false},
-      {"1e99999999999999999999999999", 1, 0x7F800000, false, false},
-      {"1e-50", 1, 0x00000000, false, true},
-      {"1e-5000", 1, 0x00000000, false, true},
-      {"-1e-99999999999999999999999999", 1, 0x80000000, false, true},
-      {"1e-40", 1, 0x000116C2, false, true},
+      {"0.001", number, 0x3A83126F, true, true},
+      {"1", number, 0x3F800000, true, true},
+      {"1.00000005", number, 0x3F800000, true, true},
+      {"1.0000001", number, 0x3F800001, false, false},
+      {"0.99999994", number, 0x3F7FFFFF, true, true},
+      {"0.000001", number, 0x358637BD, true, true},
+      {"1e-6", number, 0x358637BD, true, true},
+      {"9.99999883788404986262e-7", number, 0x358637BC, false, true},  // one below pisum's bound
+      {"0.0000009", number, 0x35719787, false, true},
+      {"0", number, 0x00000000, false, true},
+      {"-0", number, 0x80000000, false, true},
+      {"-0.5", number, 0xBF000000, false, false},
+      {"0.5abc", number, 0x3F000000, true, true},
+      {"0.5 0.7", number, 0x3F000000, true, true},
+      {"5 0.5", number, 0x40A00000, false, false},
+      {"0,5", number, 0x00000000, false, true},
+      {"  .5", number, 0x3F000000, true, true},
+      {"+.5", number, 0x3F000000, true, true},
+      {"5.", number, 0x40A00000, false, false},
+      {"1e-3", number, 0x3A83126F, true, true},
+      {"1E-3", number, 0x3A83126F, true, true},
+      {"1e", number, 0x3F800000, true, true},
+      {"2e-1x", number, 0x3E4CCCCD, true, true},
+      {"0.2.3", number, 0x3E4CCCCD, true, true},
+      {"abc", no_number, 0, false, false},
+      {"-", no_number, 0, false, false},
+      {".", no_number, 0, false, false},
+      {"+.", no_number, 0, false, false},
+      {"- 5", no_number, 0, false, false},
+      {"e5", no_number, 0, false, false},
+      {"inf", no_number, 0, false, false},
+      {"INF", no_number, 0, false, false},
+      {"+IN", no_number, 0, false, false},
+      {"\xb3\xf3" "dz", no_number, 0, false, false},  // a Polish letter is no number
+      {"+INF", number, 0x7F800000, false, false},
+      {"-INF", number, 0xFF800000, false, false},
+      {"+NAN", number, any_nan, false, false},
+      {"-NAN", number, negative_nan, false, false},
+      {"1e39", number, 0x7F800000, false, false},
+      {"1e5000", number, 0x7F800000, false, false},
+      {"1e99999999999999999999999999", number, 0x7F800000, false, false},
+      {"1e-50", number, 0x00000000, false, true},
+      {"1e-5000", number, 0x00000000, false, true},
+      {"-1e-99999999999999999999999999", number, 0x80000000, false, true},
+      {"1e-40", number, 0x000116C2, false, true},
       // Below the smallest subnormal (2^-149, about 1.4013e-45) the value is
       // zero of the typed sign, even where the nearest float would be 2^-149.
-      {"-1e-45", 1, 0x80000000, false, true},
-      {"-1.4e-45", 1, 0x80000000, false, true},
-      {"-7.1e-46", 1, 0x80000000, false, true},
-      {"-1.401e-45", 1, 0x80000000, false, true},
-      {"1.40129846432481707e-45", 1, 0x00000000, false, true},  // the last 18 digits below 2^-149
-      {"1.40129846432481708e-45", 1, 0x00000001, false, true},  // the first above it
-      {"-2.1e-45", 1, 0x80000001, false, false},                // about 1.5 * 2^-149, down to 2^-149
-      {"2.2e-45", 1, 0x00000002, false, true},
+      {"-1e-45", number, 0x80000000, false, true},
+      {"-1.4e-45", number, 0x80000000, false, true},
+      {"-7.1e-46", number, 0x80000000, false, true},
+      {"-1.401e-45", number, 0x80000000, false, true},
+      {"1.40129846432481707e-45", number, 0x00000000, false, true},  // the last 18 digits below 2^-149
+      {"1.40129846432481708e-45", number, 0x00000001, false, true},  // the first above it
+      {"-2.1e-45", number, 0x80000001, false, false},                // about 1.5 * 2^-149, down to 2^-149
+      {"2.2e-45", number, 0x00000002, false, true},
       // The first 18 digits lie below the midpoint between 1 and the next
       // float, the whole number above it.
-      {"1.0000000596046447753906251", 1, 0x3F800000, true, true},
-      {"1.00000005960464477", 1, 0x3F800000, true, true},
-      {"1.00000005960464478", 1, 0x3F800001, false, false},
+      {"1.0000000596046447753906251", number, 0x3F800000, true, true},
+      {"1.00000005960464477", number, 0x3F800000, true, true},
+      {"1.00000005960464478", number, 0x3F800001, false, false},
   };
   // clang-format on
   for (const Source& src : sources) {
@@ -149,7 +151,7 @@ TEST(ReadAccuracy, TypedLinesInBothPrograms) {
         series::StdinReader reader(console);
         float value = 0.0f;
         ASSERT_EQ(series::read_float(reader, value), row.b) << where;
-        if (row.b == 1) expect_same_value(value, row.read, where);
+        if (row.b == number) expect_same_value(value, row.read, where);
       }
       for (bool pisum : {true, false}) {
         // A second line that both accept shows whether the first was rejected.
@@ -262,52 +264,53 @@ TEST(ReadAccuracy, ReaderStaysUsableAfterTheDialogue) {
 // What read_float leaves pending: the character that ended the number or
 // showed that none stands there.
 TEST(ReadFloat, SyntaxAndWhatIsHandedBack) {
+  using enum FloatRead;
   struct Row {
     std::string text;
-    int b;
+    FloatRead b;
     std::uint32_t value;
     int next;  // the next character got afterwards, -1 for the end
   };
   // clang-format off
   const Row rows[] = {
-      {"  \n\n\t7;", 1, 0x40E00000, ';'},  // white space across lines
-      {"\v\f7 ", 1, 0x40E00000, ' '},
-      {"\xa0" "7", 0, 0, 0xA0},             // byte 160 is not white space
-      {std::string("\0" "7", 2), 0, 0, 0},
-      {"", -1, 0, -1},
-      {" \n \n", -1, 0, -1},
-      {"12", 1, 0x41400000, -1},           // the end also ends a number
-      {"+ 5", 0, 0, ' '},
-      {"--5", 0, 0, '-'},
-      {"+-5", 0, 0, '-'},
-      {"-.x", 0, 0, 'x'},
-      {"..5", 0, 0, '.'},
-      {"e5", 0, 0, 'e'},
-      {"+", 0, 0, -1},
-      {"+inf", 0, 0, 'i'},
-      {"+INX", 0, 0, 'X'},
-      {"-NAX", 0, 0, 'X'},
-      {"+I", 0, 0, -1},
-      {"+INFINITY", 1, 0x7F800000, 'I'},
-      {"-INF5", 1, 0xFF800000, '5'},
-      {"1e5e3", 1, 0x47C35000, 'e'},
-      {"1e+x", 1, 0x3F800000, 'x'},
-      {"1E-", 1, 0x3F800000, -1},
-      {"2.5e1.5", 1, 0x41C80000, '.'},
-      {".5.", 1, 0x3F000000, '.'},
-      {"0.0000", 1, 0x00000000, -1},
-      {"-000.000e7", 1, 0x80000000, -1},
-      {"00012.5000", 1, 0x41480000, -1},
-      {"0.000000000000000000000000000000000000000000001", 1, 0x00000000, -1},  // 1e-45, below 2^-149
-      {"0.0000000000000000000000000000000000000000000015", 1, 0x00000001, -1},
-      {"7.0064923216240853e-46", 1, 0x00000000, -1},  // just under half the smallest subnormal
-      {"7.0064923216240854e-46", 1, 0x00000000, -1},  // just over it: still below 2^-149
-      {"-1.4012984643248171e-45", 1, 0x80000001, -1},  // just over 2^-149
-      {"3.40282356e38", 1, 0x7F7FFFFF, -1},
-      {"3.40282357e38", 1, 0x7F800000, -1},            // over the midpoint below 2^128
+      {"  \n\n\t7;", number, 0x40E00000, ';'},  // white space across lines
+      {"\v\f7 ", number, 0x40E00000, ' '},
+      {"\xa0" "7", no_number, 0, 0xA0},             // byte 160 is not white space
+      {std::string("\0" "7", 2), no_number, 0, 0},
+      {"", end_of_input, 0, -1},
+      {" \n \n", end_of_input, 0, -1},
+      {"12", number, 0x41400000, -1},           // the end also ends a number
+      {"+ 5", no_number, 0, ' '},
+      {"--5", no_number, 0, '-'},
+      {"+-5", no_number, 0, '-'},
+      {"-.x", no_number, 0, 'x'},
+      {"..5", no_number, 0, '.'},
+      {"e5", no_number, 0, 'e'},
+      {"+", no_number, 0, -1},
+      {"+inf", no_number, 0, 'i'},
+      {"+INX", no_number, 0, 'X'},
+      {"-NAX", no_number, 0, 'X'},
+      {"+I", no_number, 0, -1},
+      {"+INFINITY", number, 0x7F800000, 'I'},
+      {"-INF5", number, 0xFF800000, '5'},
+      {"1e5e3", number, 0x47C35000, 'e'},
+      {"1e+x", number, 0x3F800000, 'x'},
+      {"1E-", number, 0x3F800000, -1},
+      {"2.5e1.5", number, 0x41C80000, '.'},
+      {".5.", number, 0x3F000000, '.'},
+      {"0.0000", number, 0x00000000, -1},
+      {"-000.000e7", number, 0x80000000, -1},
+      {"00012.5000", number, 0x41480000, -1},
+      {"0.000000000000000000000000000000000000000000001", number, 0x00000000, -1},  // 1e-45, below 2^-149
+      {"0.0000000000000000000000000000000000000000000015", number, 0x00000001, -1},
+      {"7.0064923216240853e-46", number, 0x00000000, -1},  // just under half the smallest subnormal
+      {"7.0064923216240854e-46", number, 0x00000000, -1},  // just over it: still below 2^-149
+      {"-1.4012984643248171e-45", number, 0x80000001, -1},  // just over 2^-149
+      {"3.40282356e38", number, 0x7F7FFFFF, -1},
+      {"3.40282357e38", number, 0x7F800000, -1},            // over the midpoint below 2^128
       // Exactly that midpoint, but its first 18 digits lie below it.
-      {"340282356779733661637539395458142568448", 1, 0x7F7FFFFF, -1},
-      {"1.17549435e-38", 1, 0x00800000, -1},
+      {"340282356779733661637539395458142568448", number, 0x7F7FFFFF, -1},
+      {"1.17549435e-38", number, 0x00800000, -1},
   };
   // clang-format on
   for (const Source& src : sources) {
@@ -317,7 +320,7 @@ TEST(ReadFloat, SyntaxAndWhatIsHandedBack) {
       float value = 0.0f;
       const std::string where = std::string(src.name) + " " + testing::PrintToString(row.text);
       EXPECT_EQ(series::read_float(reader, value), row.b) << where;
-      if (row.b == 1) expect_same_value(value, row.value, where);
+      if (row.b == number) expect_same_value(value, row.value, where);
       EXPECT_EQ(reader.get(), row.next) << where;
     }
   }
@@ -341,7 +344,7 @@ TEST(ReadFloat, ManyDigitsAreCountedNotHeld) {
     platform::ScriptedStdConsole console(row.text + "\n", false, 777);
     series::StdinReader reader(console);
     float value = 0.0f;
-    ASSERT_EQ(series::read_float(reader, value), 1);
+    ASSERT_EQ(series::read_float(reader, value), series::FloatRead::number);
     EXPECT_EQ(bits(value), row.value) << row.text.substr(0, 12);
     EXPECT_EQ(reader.get(), '\n');
   }
@@ -506,10 +509,10 @@ TEST(ReadFloat, AgreesWithTheReferenceOnRandomTexts) {
     for (;;) {
       const reference_decimal::Read want = reference_decimal::read_number(text, at);
       float value = 0.0f;
-      const int b = series::read_float(reader, value);
+      const FloatRead b = series::read_float(reader, value);
       const std::string where = testing::PrintToString(raw) + " at " + std::to_string(at);
       ASSERT_EQ(b, want.result) << where;
-      if (b == 1) {
+      if (b == FloatRead::number) {
         if (std::isnan(want.value)) {
           EXPECT_TRUE(std::isnan(value)) << where;
           EXPECT_EQ(std::signbit(value), std::signbit(want.value)) << where;
@@ -517,11 +520,11 @@ TEST(ReadFloat, AgreesWithTheReferenceOnRandomTexts) {
           EXPECT_EQ(bits(value), bits(want.value)) << where;
         }
       }
-      if (b == -1) break;
+      if (b == FloatRead::end_of_input) break;
       at = want.next;
       // A read that gives 0 leaves its character pending: step past it as
       // the dialogue's discard would, by one character.
-      if (b == 0) {
+      if (b == FloatRead::no_number) {
         const int c = reader.get();
         ASSERT_EQ(c, at < text.size() ? static_cast<unsigned char>(text[at]) : -1) << where;
         if (c < 0) break;

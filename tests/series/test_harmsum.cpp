@@ -3,13 +3,16 @@
 // where harmsum stops early because its sum has settled.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <ostream>
+#include <queue>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,20 +99,101 @@ TEST(HarmsumNeverEndingLoop, WritesTheSettledSum) {
   }
 }
 
-// The series exactly as stated, with no early stop.
-series::HarmonicSeries literal_harmonic_series(float eps) {
-  auto x = [](float v) { return Extended::from_float(v); };
+// The series exactly as stated, a pass at a time.
+struct LiteralLoop {
   float suma = 0.0f;
   float el = 1.0f;
   float i = 1.0f;
   std::int64_t passes = 0;
-  while (x(el) >= x(eps)) {
+
+  static Extended x(float v) { return Extended::from_float(v); }
+  bool goes_on(float eps) const { return x(el) >= x(eps); }
+  void pass() {
     el = (x(1.0f) / x(i)).to_float();
     suma = (x(el) + x(suma)).to_float();
     i = (x(1.0f) + x(i)).to_float();
     ++passes;
   }
-  return {suma, el, i, passes, true};
+};
+
+// The literal loop with no early stop.
+series::HarmonicSeries literal_harmonic_series(float eps) {
+  LiteralLoop loop;
+  while (loop.goes_on(eps)) loop.pass();
+  return {loop.suma, loop.el, loop.i, loop.passes, true};
+}
+
+// From pass 2^24 on every term is 2^-24: the passes where the loop can end
+// lie below it. Instrumented builds walk the first sixteenth of them.
+constexpr std::int64_t last_distinct_pass = std::int64_t{1} << 24;
+constexpr std::int64_t walked_passes = series_test::scale == 1 ? last_distinct_pass : last_distinct_pass / 16;
+
+// The bisection for the last pass against the literal loop's terms: for
+// every accuracy between a term and the one before it, the loop ends at
+// that term's pass. Checked at both ends of the interval, for every pass
+// where the term steps down, up to 4096, and for one in 64 of them after.
+TEST(HarmsumLastPass, IsThePassOfTheFirstTermBelowTheAccuracy) {
+  LiteralLoop loop;
+  loop.pass();
+  std::int64_t steps = 0;
+  while (loop.passes < walked_passes) {
+    const float before = loop.el;
+    loop.pass();
+    if (loop.el == before) continue;
+    ++steps;
+    if (loop.passes > 4096 && steps % 64 != 0 && loop.passes != last_distinct_pass) continue;
+    for (float eps : {before, std::nextafter(loop.el, 1.0f)}) {
+      const series::HarmonicEnd end = series::harmonic_last_pass(eps);
+      ASSERT_TRUE(end.ends) << eps;
+      ASSERT_EQ(end.last, loop.passes) << eps;
+    }
+  }
+  for (float eps : {std::ldexp(1.0f, -24), 1e-30f, 0.0f, -0.0f, -1.0f}) {
+    const series::HarmonicEnd end = series::harmonic_last_pass(eps);
+    EXPECT_FALSE(end.ends) << eps;
+    EXPECT_EQ(end.last, last_distinct_pass) << eps;
+  }
+}
+
+// A counted run against the passes it stands for: started from the literal
+// loop's own sum before pass k, it must leave the sum the loop has after its
+// last pass, and never pass `last`. Tried before every pass up to 2^14
+// (where the sum still crosses 2, 4 and 8), then before one in 61, each
+// with no end near and with an end a few passes on.
+TEST(HarmsumRun, LeavesTheSumOfTheLiteralPassesItCounts) {
+  struct Pending {
+    std::int64_t pass;  // the run's last
+    float suma;
+    bool operator>(const Pending& other) const { return pass > other.pass; }
+  };
+  std::priority_queue<Pending, std::vector<Pending>, std::greater<>> pending;
+  std::int64_t longest = 0, checked = 0;
+  LiteralLoop loop;
+  while (loop.passes < walked_passes) {
+    const std::int64_t k = loop.passes + 1;
+    if (k <= (std::int64_t{1} << 14) || k % 61 == 0) {
+      for (const std::int64_t last : {last_distinct_pass, k + k % 7}) {
+        const series::HarmonicRun run = series::harmonic_run(loop.suma, k, last);
+        if (run.passes == 0) continue;
+        ASSERT_GE(run.passes, 2) << k;
+        ASSERT_LE(k + run.passes - 1, last) << k;
+        pending.push({k + run.passes - 1, run.suma});
+        longest = std::max(longest, run.passes);
+      }
+    }
+    loop.pass();
+    for (; !pending.empty() && pending.top().pass == loop.passes; pending.pop()) {
+      ASSERT_EQ(pending.top().suma, loop.suma) << "run ending at pass " << loop.passes;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 1000);
+  if (!pending.empty()) {
+    EXPECT_GT(pending.top().pass, loop.passes);  // none left behind unchecked
+  }
+  EXPECT_GT(longest, 1000);  // the shortcut counts long runs, not only pairs
+  // Before the first pass the sum is 0, no multiple of a last place.
+  EXPECT_EQ(series::harmonic_run(0.0f, 1, last_distinct_pass).passes, 0);
 }
 
 std::vector<float> sample_accuracies() {
@@ -160,6 +244,55 @@ TEST(HarmsumAgainstLiteralLoop, SameLineAndSameEndStateWhereverTheLoopEnds) {
     EXPECT_EQ(run_typed(typed),
               prompt + "Suma " + series::six_decimals(literal.suma) + " z dokladnoscia " + series::six_decimals(eps));
   }
+}
+
+// A counted run from any sum, against the literal passes it stands for:
+// sums anywhere in [1, 16), sums a few units below a power of two (where a
+// run must stop before the last place doubles), and sums whose last place
+// puts the first term exactly halfway between two multiples of it (a tie,
+// which only a pass of its own decides). Runs are cut at 4096 passes, which
+// keeps the literal passes few.
+TEST(HarmsumRun, FromAnySumLeavesWhatTheLiteralPassesLeave) {
+  auto x = [](float v) { return Extended::from_float(v); };
+  auto literal_passes = [&](float suma, std::int64_t k, std::int64_t m) {
+    for (std::int64_t j = k; j < k + m; ++j) {
+      const float el = (x(1.0f) / x(static_cast<float>(j))).to_float();  // i is j, exactly, below 2^24
+      suma = (x(el) + x(suma)).to_float();
+    }
+    return suma;
+  };
+  std::mt19937_64 random(20260117);
+  std::uniform_real_distribution<double> log_k(std::log(2.0), std::log(static_cast<double>(last_distinct_pass - 1)));
+  std::int64_t runs = 0, ties = 0;
+  for (int n = 0; n < 3000 / series_test::scale; ++n) {
+    const auto k = static_cast<std::int64_t>(std::exp(log_k(random)));
+    const auto term_bits = std::bit_cast<std::uint32_t>(1.0f / static_cast<float>(k));
+    std::uint32_t sum_bits = 0;
+    switch (n % 3) {
+      case 0: sum_bits = 0x3F800000U + static_cast<std::uint32_t>(random() % 0x02000000U); break;  // [1, 16)
+      case 1:  // 2, 4, 8 or 16 less a few units
+        sum_bits = 0x40000000U + static_cast<std::uint32_t>(random() % 4) * 0x00800000U - 1U -
+                   static_cast<std::uint32_t>(random() % 4096);
+        break;
+      default: {
+        // d = the exponent gap that makes t / u end in exactly a half.
+        const int d = std::countr_zero((term_bits & 0x7FFFFFU) | 0x800000U) + 1;
+        if (d > 24) continue;
+        sum_bits = (term_bits & 0x7F800000U) + (static_cast<std::uint32_t>(d) << 23) +
+                   static_cast<std::uint32_t>(random() % 0x800000U);
+        ++ties;
+      }
+    }
+    const float suma = std::bit_cast<float>(sum_bits);
+    const series::HarmonicRun run = series::harmonic_run(suma, k, k + 4095);
+    if (run.passes == 0) continue;
+    ++runs;
+    ASSERT_GE(run.passes, 2);
+    ASSERT_LE(run.passes, 4096);
+    ASSERT_EQ(run.suma, literal_passes(suma, k, run.passes)) << "suma " << suma << " from pass " << k;
+  }
+  EXPECT_GT(runs, 300 / series_test::scale);
+  EXPECT_GT(ties, 300 / series_test::scale);
 }
 
 // What lets harmsum's loop run in single-precision operations: a divide or
