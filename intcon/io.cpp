@@ -3,6 +3,7 @@
 // and the run-time error message.
 #include "intcon/io.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 namespace intcon {
@@ -151,6 +152,30 @@ void Io::end_output_line() {
   if (io_error_ != 0) return;
   console_.screen_write(carriage_return);
   console_.screen_write(line_feed);
+}
+
+void Io::write_char_statements(char c, std::int32_t count, SourceLocation where) {
+  if (count <= 0) return;
+  // The first statement alone meets whatever is pending as it would.
+  write_char(c, 0);
+  check_io(where);
+  auto left = static_cast<std::size_t>(count) - 1;
+  // A byte log takes every byte the slow way and counts statement ends (the
+  // view's pace, a scripted break): nothing to gain, so one by one.
+  if (console_.writer_mode() == ScreenWriter::Mode::logged) {
+    for (; left > 0; --left) {
+      write_char(c, 0);
+      check_io(where);
+    }
+    return;
+  }
+  // Nothing in a write sets an error, so the rest are the same statement.
+  while (left > 0) {
+    const std::size_t n = std::min(left, run_block);
+    console_.write_run(static_cast<std::uint8_t>(c), n);
+    check_io(where);
+    left -= n;
+  }
 }
 
 std::uint16_t Io::take_io_error() {

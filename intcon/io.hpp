@@ -62,6 +62,13 @@ class Io {
   void write_number(std::int32_t value, std::int16_t width);
   void end_output_line();
 
+  // `count` statements of write_char(c, 0) and check_io, issued as one run:
+  // every byte, cell, wrap and scroll is what the statements one by one would
+  // give, a pending error or break key stops the run at its first statement,
+  // and a break key that comes during it is heeded within run_block bytes.
+  void write_char_statements(char c, std::int32_t count, SourceLocation where = SourceLocation::current());
+  static constexpr std::size_t run_block = 65536;
+
   // Ends a statement: its output goes on the screen and the break key is
   // heeded; with an error pending, ends the program with the run-time error
   // message naming the statement at `where`.

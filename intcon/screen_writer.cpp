@@ -2,6 +2,9 @@
 // line, the byte log, a full stream buffer and the held mode.
 #include "intcon/screen_writer.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 namespace intcon {
 
 namespace {
@@ -18,7 +21,9 @@ ScreenWriter::ScreenWriter(platform::PcConsole& pc)
       screen_(pc.screen()),
       log_(pc.byte_log),
       attr_(static_cast<std::uint8_t>(pc.start_attribute() & 0x7F)),
-      base_(log_ != nullptr ? Mode::logged : screen_ != nullptr ? Mode::screen : Mode::stream),
+      base_(log_ != nullptr      ? Mode::logged
+            : screen_ != nullptr ? Mode::screen
+                                 : Mode::stream),
       mode_(base_) {
   next_ = screen_ != nullptr ? line_buffer_.data() : stream_buffer_.data();
   if (screen_ != nullptr) find_cursor_cell();
@@ -101,6 +106,38 @@ void ScreenWriter::write_slow(std::uint8_t byte) {
     screen_control(byte);
   else
     put_cell(byte);
+  open_gate();
+}
+
+void ScreenWriter::write_run(std::uint8_t byte, std::size_t count) {
+  if (mode_ == Mode::stream) {
+    Byte* const end = stream_buffer_.data() + stream_capacity;
+    while (count > 0) {
+      if (next_ == end) flush_stream();
+      const std::size_t n = std::min(count, static_cast<std::size_t>(end - next_));
+      std::memset(next_, byte, n);
+      next_ += n;
+      count -= n;
+    }
+    return;
+  }
+  if (mode_ != Mode::screen || is_control(byte)) {
+    for (; count > 0; --count) screen_write(byte);
+    return;
+  }
+  flush_line();
+  const platform::Cell cell{byte, attr_};
+  while (count > 0) {
+    const std::size_t n = std::min(count, static_cast<std::size_t>(line_end_ - cursor_cell_));
+    cursor_cell_ = std::fill_n(cursor_cell_, n, cell);
+    count -= n;
+    if (cursor_cell_ != line_end_) {
+      screen_->cursor_x = static_cast<int>(cursor_cell_ - line_start_);
+    } else {
+      screen_->cursor_x = 0;  // the last column was written: on to the next line
+      advance_line();
+    }
+  }
   open_gate();
 }
 

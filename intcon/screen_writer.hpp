@@ -64,6 +64,11 @@ class ScreenWriter {
     write_slow(byte);
   }
 
+  // The same byte `count` times, as that many screen_write calls would show
+  // it, in blocks: a run of characters is stored a line or a buffer at a
+  // time instead of byte by byte.
+  void write_run(std::uint8_t byte, std::size_t count);
+
   // While a read's error is pending, every write is to do nothing. Held, the
   // writes go the slow way, which drops them: the plain path keeps its one
   // compare and one store, and no write needs to test the error itself.

@@ -450,3 +450,153 @@ TEST(Location, BaseNameWithoutExtensionAndLine) {
 }
 
 }  // namespace
+
+// ---- A run of the same write statement ----
+
+namespace runs {
+
+// A screen or stream that no byte log watches, as the real console's: the
+// run takes its block path. `break_at` sets the break flag as the break key
+// would, during the run: at that many stream blocks handed over, or that
+// many line feeds on the screen.
+class RunConsole final : public platform::PcConsole {
+ public:
+  RunConsole(bool with_screen, unsigned break_at = 0) : with_screen_(with_screen), break_at_(break_at) {
+    platform::break_flag = 0;
+  }
+  platform::TextScreen model;
+  std::string stream;
+  int status = -1;
+
+  platform::TextScreen* screen() override { return with_screen_ ? &model : nullptr; }
+  void stream_write(const std::uint8_t* bytes, std::size_t count) override {
+    stream.append(reinterpret_cast<const char*>(bytes), count);
+    count_towards_break();
+  }
+  void bell() override {}
+  void present() override {}
+  platform::KeyRead read_key(platform::Key&) override { return platform::KeyRead::ended; }
+  void discard_typeahead() override {}
+  std::uint8_t start_attribute() override { return platform::default_attr; }
+  [[noreturn]] void exit(int code) override { throw platform::ProgramExit{code}; }
+
+ protected:
+  void pace() override { count_towards_break(); }
+
+ private:
+  void count_towards_break() {
+    if (break_at_ != 0 && --break_at_ == 0) platform::break_flag = 1;
+  }
+  bool with_screen_;
+  unsigned break_at_;
+};
+
+// What came out: the stream, or every screen line with the cursor and the
+// number of scrolls.
+std::string shown(const RunConsole& c, bool with_screen) {
+  if (!with_screen) return c.stream;
+  std::string s;
+  for (int y = 0; y < platform::TextScreen::lines; ++y) s += c.model.raw_text(y) + "|";
+  return s + std::to_string(c.model.cursor_x) + "," + std::to_string(c.model.cursor_y) + "," +
+         std::to_string(c.model.scroll_count());
+}
+
+}  // namespace runs
+
+// Every byte, cell, wrap and scroll as the statements one by one give them:
+// runs that end before, at and after column 80, cross the bottom line many
+// times, cross the stream buffer's end and span several blocks.
+TEST(WriteRun, SameOutputAsTheStatementsOneByOne) {
+  struct Case {
+    std::string before;  // written first, statement by statement
+    char c;
+    std::int32_t count;
+  };
+  const Case cases[] = {
+      {"", '*', 0},
+      {"", '*', 1},
+      {"abc", '*', 77},
+      {"abc", '*', 78},
+      {"abc", ' ', 200},
+      {std::string(79, '-'), '*', 1},
+      {"\r\n\r\n", '*', 80 * 30 + 7},
+      {std::string(65535, 'x'), '*', 2},
+      {"x", '*', 65536},
+      {"x", '*', 65535 * 3 + 11},
+      {"", '\a', 5},  // a control byte takes the rule of its own every time
+  };
+  for (bool with_screen : {false, true}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::to_string(k.before.size()) + " then " + std::to_string(k.count) +
+                   (with_screen ? " on the screen" : " into the stream"));
+      runs::RunConsole by_run(with_screen), one_by_one(with_screen);
+      {
+        intcon::Io a(by_run), b(one_by_one);
+        for (char ch : k.before) {
+          a.write_char(ch, 0);
+          a.check_io();
+          b.write_char(ch, 0);
+          b.check_io();
+        }
+        a.write_char_statements(k.c, k.count);
+        for (std::int32_t i = 0; i < k.count; ++i) {
+          b.write_char(k.c, 0);
+          b.check_io();
+        }
+        a.write_text("end", 0);
+        a.end_output_line();
+        a.check_io();
+        b.write_text("end", 0);
+        b.end_output_line();
+        b.check_io();
+      }
+      EXPECT_EQ(runs::shown(by_run, with_screen), runs::shown(one_by_one, with_screen));
+    }
+  }
+}
+
+// A break key pending as the run starts stops it after its first statement,
+// as it would stop the statements one by one; one that comes during the run
+// is heeded within a block: "^C" and CR LF follow a whole number of the
+// run's characters, and nothing more is written.
+TEST(WriteRun, BreakKeyStopsTheRunWithinABlock) {
+  constexpr std::int32_t count = 1'000'000;
+  for (bool with_screen : {false, true}) {
+    SCOPED_TRACE(with_screen ? "on the screen" : "into the stream");
+    {
+      runs::RunConsole pc(with_screen);
+      intcon::Io io(pc);
+      io.write_text("ab", 0);
+      platform::break_flag = 1;
+      EXPECT_EQ(exit_status([&] { io.write_char_statements('*', count); }), 255);
+      if (with_screen)
+        EXPECT_EQ(pc.model.text(0), "ab*^C");
+      else
+        EXPECT_EQ(pc.stream, "ab*^C\r\n");
+    }
+    // Into the stream the break comes as the first full buffer goes out; on
+    // the screen at the 100th line feed, 8000 characters in.
+    const std::size_t came_at = with_screen ? 100 * 80 : 65536;
+    runs::RunConsole pc(with_screen, with_screen ? 100 : 1);
+    std::size_t written = 0;
+    {
+      intcon::Io io(pc);
+      EXPECT_EQ(exit_status([&] { io.write_char_statements('*', count); }), 255);
+    }
+    if (with_screen) {
+      const std::uint64_t lines = pc.model.scroll_count() + static_cast<std::uint64_t>(pc.model.cursor_y);
+      const std::string last = pc.model.text(pc.model.cursor_y - 1);
+      ASSERT_GE(last.size(), 2u);
+      EXPECT_EQ(last.substr(last.size() - 2), "^C");
+      written = (lines - 1) * 80 + last.size() - 2;
+      EXPECT_EQ(pc.model.cursor_x, 0);
+    } else {
+      ASSERT_GE(pc.stream.size(), 4u);
+      EXPECT_EQ(pc.stream.substr(pc.stream.size() - 4), "^C\r\n");
+      written = pc.stream.size() - 4;
+      EXPECT_EQ(pc.stream.find_first_not_of('*'), written);
+    }
+    EXPECT_GE(written, came_at);
+    EXPECT_LE(written, came_at + intcon::Io::run_block);
+  }
+}
