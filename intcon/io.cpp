@@ -133,13 +133,13 @@ void Io::end_input_line() {
 }
 
 void Io::write_blanks(long count) {
-  for (; count > 0; --count) console_.screen_write(' ');
+  if (count > 0) console_.write_run(' ', static_cast<std::size_t>(count));
 }
 
 void Io::write_text(std::string_view text, std::int16_t width) {
   if (io_error_ != 0) return;
   write_blanks(static_cast<long>(width) - static_cast<long>(text.size()));
-  for (char ch : text) console_.screen_write(static_cast<std::uint8_t>(ch));
+  console_.write_bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 void Io::write_number(std::int32_t value, std::int16_t width) {

@@ -110,6 +110,12 @@ void ScreenWriter::write_slow(std::uint8_t byte) {
 }
 
 void ScreenWriter::write_run(std::uint8_t byte, std::size_t count) {
+  // Short runs (a field's blanks) fit in what the gate leaves.
+  if (gate_ - next_ >= static_cast<std::ptrdiff_t>(count) && (mode_ == Mode::stream || !is_control(byte))) {
+    std::memset(next_, byte, count);
+    next_ += count;
+    return;
+  }
   if (mode_ == Mode::stream) {
     Byte* const end = stream_buffer_.data() + stream_capacity;
     while (count > 0) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/core/pc_console.hpp"
@@ -62,6 +63,17 @@ class ScreenWriter {
       return;
     }
     write_slow(byte);
+  }
+
+  // The bytes in order, as screen_write would show them one by one; into the
+  // stream, where they fit in the buffer, in one copy.
+  void write_bytes(const std::uint8_t* bytes, std::size_t count) {
+    if (mode_ == Mode::stream && static_cast<std::size_t>(gate_ - next_) >= count) [[likely]] {
+      std::memcpy(next_, bytes, count);
+      next_ += count;
+      return;
+    }
+    for (std::size_t i = 0; i < count; ++i) screen_write(bytes[i]);
   }
 
   // The same byte `count` times, as that many screen_write calls would show
