@@ -25,24 +25,25 @@ class NullConsole final : public platform::PcConsole {
   explicit NullConsole(bool with_screen) : with_screen_(with_screen) {
     sink_ = std::fopen("/dev/null", "wb");
     if (sink_ == nullptr) std::abort();
-    pace_interval_ = 4096;  // as a real console: the clock is looked at rarely
   }
   ~NullConsole() override { std::fclose(sink_); }
 
-  platform::TextScreen* screen() override { return with_screen_ ? &model_ : nullptr; }
+  Sinks sinks() override { return {with_screen_ ? &model_ : nullptr, nullptr}; }
   void stream_write(const std::uint8_t* bytes, std::size_t count) override { std::fwrite(bytes, 1, count, sink_); }
   void bell() override {}
+  // As a real console: the clock is looked at rarely.
+  void output_done() override {
+    if (++paced_ == 4096) paced_ = 0;
+  }
   void present() override {}
   platform::KeyRead read_key(platform::Key&) override { return platform::KeyRead::ended; }
   void discard_typeahead() override {}
   std::uint8_t start_attribute() override { return platform::default_attr; }
   [[noreturn]] void exit(int) override { std::abort(); }
 
- protected:
-  void pace() override {}
-
  private:
   bool with_screen_;
+  unsigned paced_ = 0;
   platform::TextScreen model_;
   std::FILE* sink_;
 };

@@ -16,10 +16,12 @@ using control::line_feed;
 
 }  // namespace
 
-ScreenWriter::ScreenWriter(platform::PcConsole& pc)
+ScreenWriter::ScreenWriter(platform::PcConsole& pc) : ScreenWriter(pc, pc.sinks()) {}
+
+ScreenWriter::ScreenWriter(platform::PcConsole& pc, platform::PcConsole::Sinks sinks)
     : pc_(pc),
-      screen_(pc.screen()),
-      log_(pc.byte_log),
+      screen_(sinks.screen),
+      log_(sinks.byte_log),
       attr_(static_cast<std::uint8_t>(pc.start_attribute() & 0x7F)),
       base_(log_ != nullptr      ? Mode::logged
             : screen_ != nullptr ? Mode::screen

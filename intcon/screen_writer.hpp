@@ -50,6 +50,7 @@ class ScreenWriter {
   explicit ScreenWriter(platform::PcConsole& pc);
   ScreenWriter(const ScreenWriter&) = delete;
   ScreenWriter& operator=(const ScreenWriter&) = delete;
+  ScreenWriter(platform::PcConsole& pc, platform::PcConsole::Sinks sinks);
   // Hands whatever is still gathered to the platform or the screen.
   ~ScreenWriter() { flush_output(); }
 

@@ -4,7 +4,7 @@
 //
 // The rules by which bytes become cells (wrap, scroll, backspace) are not the
 // platform's: the integer programs' own screen writer applies them to the
-// model returned by screen(). The platform only shows that model, reads keys
+// model given by sinks(). The platform only shows that model, reads keys
 // and ends the program with the terminal restored.
 #pragma once
 
@@ -12,23 +12,29 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/interface.hpp"
 #include "platform/core/key.hpp"
 #include "platform/core/text_screen.hpp"
 
 namespace platform {
 
-class PcConsole {
+class PcConsole : public Interface {
  public:
-  PcConsole() = default;
-  PcConsole(const PcConsole&) = delete;
-  PcConsole& operator=(const PcConsole&) = delete;
-  virtual ~PcConsole() = default;
-
   // ---- Output ----
 
-  // The screen model the screen writer writes into, or nullptr when standard
-  // output is a byte stream, in which case every byte goes to stream_write.
-  virtual TextScreen* screen() = 0;
+  // Where the screen writer's output goes, asked once when it starts.
+  struct Sinks {
+    // The screen model the screen writer writes into, or nullptr when
+    // standard output is a byte stream, in which case every byte goes to
+    // stream_write.
+    TextScreen* screen = nullptr;
+    // When set, the screen writer appends every byte that reaches the screen
+    // here: the scripted console's transcript, or the terminal console's copy
+    // of the byte stream for a redirected standard output while the screen
+    // shows on the keyboard's terminal.
+    std::string* byte_log = nullptr;
+  };
+  virtual Sinks sinks() = 0;
 
   // Byte-stream output, in order and unchanged. The console may buffer; what
   // it holds is written before the program blocks on the keyboard and at exit.
@@ -37,30 +43,19 @@ class PcConsole {
   // Sounds the bell (screen mode; in stream mode the writer just sends byte 7).
   virtual void bell() = 0;
 
-  // Output has been produced. Cheap enough to call at the end of every write
-  // statement, or (on a screen no byte log watches) at every line feed: only
-  // every `pace_interval` calls does the console look at the clock and bring
-  // the view up to date if it is due.
-  void output_done() {
-    if (++pace_count_ >= pace_interval_) {
-      pace_count_ = 0;
-      pace();
-    }
-  }
+  // Output has been produced: the screen writer says so at every line feed on
+  // a screen no byte log watches, else at the end of every write statement.
+  // The console looks at the clock only now and then, and brings the view up
+  // to date if it is due.
+  virtual void output_done() = 0;
 
   // Brings the view fully up to date now.
   virtual void present() = 0;
 
-  // When set, the screen writer appends every byte that reaches the screen
-  // here: the scripted console sets it so tests can read a transcript, the
-  // POSIX console to send the byte stream to a redirected standard output
-  // while it shows the screen on the keyboard's terminal.
-  std::string* byte_log = nullptr;
-
   // ---- Keyboard ----
 
-  // Blocks for the next key press, presenting the view first. Keys typed
-  // ahead come first, in order. Returns KeyRead::brk when the break key
+  // Blocks for the next key press. Keys typed ahead come first, in order;
+  // with none queued, the view is brought up to date before the wait. Returns KeyRead::brk when the break key
   // arrives while waiting (the break flag is then set), KeyRead::ended when
   // the keyboard's input has ended for good (every later call says so again).
   virtual KeyRead read_key(Key& key) = 0;
@@ -68,7 +63,8 @@ class PcConsole {
   // Drops every key typed ahead and not yet read.
   virtual void discard_typeahead() = 0;
 
-  // The colour attribute under the cursor when the program started, blink off.
+  // The colour attribute under the cursor when the program started, as the
+  // screen holds it (the blink bit too: the screen writer writes with it off).
   virtual std::uint8_t start_attribute() = 0;
 
   // ---- End ----
@@ -77,13 +73,6 @@ class PcConsole {
   // the program with `status`; when output could not be written, it says so
   // on standard error and a status of 0 becomes 1.
   [[noreturn]] virtual void exit(int status) = 0;
-
- protected:
-  virtual void pace() = 0;
-  unsigned pace_interval_ = 1;
-
- private:
-  unsigned pace_count_ = 0;
 };
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/core/program_end.hpp"
+
 namespace platform {
 
 namespace {
@@ -12,11 +14,11 @@ namespace {
 // Standard output once more before the status is given: a text that could
 // not be written is an error, not a success.
 int checked_status(const ProgramInfo& info, int status) {
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-  const int error = errno;
+  const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  const ProgramEnd end = checked_end(info.name, status, written ? nullptr : std::strerror(errno));
   // Nothing more can be done if standard error fails too; the status tells.
-  static_cast<void>(std::fprintf(stderr, "%s: write error: %s\n", info.name, std::strerror(error)));
-  return status == 0 ? 1 : status;
+  if (!end.message.empty()) static_cast<void>(std::fprintf(stderr, "%s\n", end.message.c_str()));
+  return end.status;
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // a program links only the console it runs on.
 #pragma once
 
+#include <memory>
+#include <string_view>
+
 #include "platform/core/pc_console.hpp"
 #include "platform/core/std_console.hpp"
 
@@ -22,5 +25,17 @@ int handle_arguments(int argc, char** argv, const ProgramInfo& info);
 int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)(StdConsole&));
 // The integer programs' entry (library platform_pc_console).
 int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)(PcConsole&));
+
+// What both entries are on every host: the command line, then the program on
+// the console `open` makes for it, then the console's end.
+template <class Console>
+int run_program(int argc, char** argv, const ProgramInfo& info, void (*program)(Console&),
+                std::unique_ptr<Console> (*open)(std::string_view program)) {
+  if (int status = handle_arguments(argc, argv, info); status >= 0) return status;
+  std::unique_ptr<Console> console = open(info.name);
+  program(*console);
+  console->exit(0);
+  return 0;  // not reached
+}
 
 }  // namespace platform

@@ -8,11 +8,9 @@
 
 namespace platform {
 
-ScriptedPcConsole::ScriptedPcConsole(Output output, std::uint8_t start_attr)
-    : output_(output), start_attr_(start_attr) {
+ScriptedPcConsole::ScriptedPcConsole(Output output, Log log, std::uint8_t start_attr)
+    : output_(output), log_(log), start_attr_(start_attr) {
   break_flag = 0;
-  byte_log = &bytes;
-  pace_interval_ = 1;  // look at every statement end, so a scripted break is exact
 }
 
 ScriptedPcConsole& ScriptedPcConsole::type(std::string_view text) {
@@ -40,7 +38,7 @@ void ScriptedPcConsole::stream_write(const std::uint8_t* data, std::size_t count
   stream.append(reinterpret_cast<const char*>(data), count);
 }
 
-void ScriptedPcConsole::pace() {
+void ScriptedPcConsole::output_done() {
   if (break_armed_ && bytes.size() >= break_at_) {
     break_armed_ = false;
     break_flag = 1;

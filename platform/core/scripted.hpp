@@ -20,8 +20,13 @@ namespace platform {
 class ScriptedPcConsole final : public PcConsole {
  public:
   enum class Output { screen, stream };
+  // Whether the screen writer logs every byte that reaches it into `bytes`
+  // (and so writes each the slow way), or takes the path shipped consoles
+  // take on a screen or stream no log watches.
+  enum class Log { bytes, none };
 
-  explicit ScriptedPcConsole(Output output = Output::screen, std::uint8_t start_attr = default_attr);
+  explicit ScriptedPcConsole(Output output = Output::screen, Log log = Log::bytes,
+                             std::uint8_t start_attr = default_attr);
 
   // Script: keys are read in the order they were added; once they run out the
   // keyboard's input has ended.
@@ -37,24 +42,25 @@ class ScriptedPcConsole final : public PcConsole {
 
   // Results.
   TextScreen model;    // what the screen shows (screen output)
-  std::string bytes;   // every byte that reached the screen writer
+  std::string bytes;   // every byte that reached the screen writer (Log::bytes)
   std::string stream;  // what went to the byte stream (stream output)
   int bells = 0;
   int key_reads = 0;  // read_key calls, including the one that found the input ended
   int typeahead_discards = 0;
   std::size_t keys_left() const { return script_.size(); }
 
-  TextScreen* screen() override { return output_ == Output::screen ? &model : nullptr; }
+  Sinks sinks() override {
+    return {output_ == Output::screen ? &model : nullptr, log_ == Log::bytes ? &bytes : nullptr};
+  }
   void stream_write(const std::uint8_t* data, std::size_t count) override;
   void bell() override { ++bells; }
+  // Looks at every call, so a scripted break is exact.
+  void output_done() override;
   void present() override {}
   KeyRead read_key(Key& key) override;
   void discard_typeahead() override;
   std::uint8_t start_attribute() override { return start_attr_; }
   [[noreturn]] void exit(int status) override;
-
- protected:
-  void pace() override;
 
  private:
   struct Event {
@@ -62,6 +68,7 @@ class ScriptedPcConsole final : public PcConsole {
     Key key;
   };
   Output output_;
+  Log log_;
   std::uint8_t start_attr_;
   std::deque<Event> script_;
   std::size_t break_at_ = 0;

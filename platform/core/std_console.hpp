@@ -9,17 +9,13 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/core/interface.hpp"
 #include "platform/core/key.hpp"
 
 namespace platform {
 
-class StdConsole {
+class StdConsole : public Interface {
  public:
-  StdConsole() = default;
-  StdConsole(const StdConsole&) = delete;
-  StdConsole& operator=(const StdConsole&) = delete;
-  virtual ~StdConsole() = default;
-
   // Whether standard input is a terminal.
   virtual bool input_is_terminal() = 0;
 

@@ -1,15 +1,17 @@
-// The series programs' start on their real console.
+// The series programs' console on POSIX, and their start on it.
 #include "platform/core/program.hpp"
+#include "platform/core/terminal_std_console.hpp"
 #include "platform/posix/posix.hpp"
+#include "platform/posix/posix_host.hpp"
 
 namespace platform {
 
+std::unique_ptr<StdConsole> open_posix_std_console(std::string_view program) {
+  return open_terminal_std_console(std::make_unique<PosixHost>(), program);
+}
+
 int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)(StdConsole&)) {
-  if (int status = handle_arguments(argc, argv, info); status >= 0) return status;
-  auto console = open_posix_std_console(info.name);
-  program(*console);
-  console->exit(0);
-  return 0;  // not reached
+  return run_program(argc, argv, info, program, open_posix_std_console);
 }
 
 }  // namespace platform

@@ -40,8 +40,7 @@ namespace intcon_test {
 inline std::string shipped_path_difference(void (*program)(platform::PcConsole&), const std::string& typed) {
   using platform::ScriptedPcConsole;
   for (auto output : {ScriptedPcConsole::Output::stream, ScriptedPcConsole::Output::screen}) {
-    ScriptedPcConsole logged(output), shipped(output);
-    shipped.byte_log = nullptr;
+    ScriptedPcConsole logged(output), shipped(output, ScriptedPcConsole::Log::none);
     logged.type(typed);
     shipped.type(typed);
     const int logged_status = platform::run_scripted<platform::PcConsole>(program, logged);

@@ -238,7 +238,7 @@ TEST(ScreenWriter, LineOf80LeavesAnEmptyLineAfterIt) {
 }
 
 TEST(ScreenWriter, ScrollsAtTheBottomInTheConsoleColours) {
-  ScriptedPcConsole pc(Output::screen, 0x9E);  // blinking yellow on blue
+  ScriptedPcConsole pc(Output::screen, ScriptedPcConsole::Log::bytes, 0x9E);  // blinking yellow on blue
   pc.model.clear(0x07);
   intcon::Console c(pc);
   EXPECT_EQ(c.attribute(), 0x1E);
@@ -297,8 +297,7 @@ TEST(ScreenWriter, WithoutByteLogTheModelComesOutTheSame) {
     if (i % 59 == 0) bytes += "\n";
   }
   ScriptedPcConsole logged;
-  ScriptedPcConsole plain;
-  plain.byte_log = nullptr;
+  ScriptedPcConsole plain(Output::screen, ScriptedPcConsole::Log::none);
   {
     intcon::Console a(logged);
     intcon::Console b(plain);
@@ -329,8 +328,7 @@ TEST(ScreenWriter, PlainScreenIsUpToDateAtEveryKeyRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
-    ScriptedPcConsole pc;
-    pc.byte_log = nullptr;
+    ScriptedPcConsole pc(Output::screen, ScriptedPcConsole::Log::none);
     std::string seen0, seen1;
     int x = -1, y = -1;
     pc.on_key_read = [&](ScriptedPcConsole& p) {
@@ -351,8 +349,7 @@ TEST(ScreenWriter, PlainScreenIsUpToDateAtEveryKeyRead) {
 }
 
 TEST(ScreenWriter, CursorMovedWhileWaitingIsTaken) {
-  ScriptedPcConsole pc;
-  pc.byte_log = nullptr;
+  ScriptedPcConsole pc(Output::screen, ScriptedPcConsole::Log::none);
   {
     intcon::Console c(pc);
     write_all(c, "ab");
@@ -372,7 +369,7 @@ TEST(ScreenWriter, CursorMovedWhileWaitingIsTaken) {
 // ---- Screen clear ----
 
 TEST(ClearScreen, BlanksInConsoleColoursAndLeavesInputAlone) {
-  ScriptedPcConsole pc(Output::screen, 0x1F);
+  ScriptedPcConsole pc(Output::screen, ScriptedPcConsole::Log::bytes, 0x1F);
   intcon::Console c(pc);
   pc.type("abc\r").press(platform::extended_key(platform::scan::f1)).type("zq");
   c.read_console_line();
@@ -569,8 +566,7 @@ TEST(ByteStream, LongOutputArrivesWholeAtExit) {
 }
 
 TEST(ByteStream, WithoutByteLogEveryByteArrivesInOrder) {
-  ScriptedPcConsole pc(Output::stream);
-  pc.byte_log = nullptr;
+  ScriptedPcConsole pc(Output::stream, ScriptedPcConsole::Log::none);
   std::string expected;
   for (int i = 0; i < 200000; ++i) expected += static_cast<char>(i % 256);
   std::string seen_at_read;

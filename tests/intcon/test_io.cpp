@@ -221,8 +221,7 @@ TEST(PendingError, HoldsWritesOnEveryKindOfConsole) {
   for (const Case& c : {Case{"logged screen", Output::screen, true}, Case{"plain screen", Output::screen, false},
                         Case{"plain stream", Output::stream, false}}) {
     SCOPED_TRACE(c.what);
-    ScriptedPcConsole pc(c.output);
-    if (!c.logged) pc.byte_log = nullptr;
+    ScriptedPcConsole pc(c.output, c.logged ? ScriptedPcConsole::Log::bytes : ScriptedPcConsole::Log::none);
     pc.type("x 5\r");
     {
       intcon::Io io(pc);
@@ -249,8 +248,7 @@ TEST(PendingError, HoldsWritesOnEveryKindOfConsole) {
 TEST(PendingError, BreakStillWritesItsMark) {
   for (bool logged : {true, false}) {
     SCOPED_TRACE(logged);
-    ScriptedPcConsole pc(Output::stream);
-    if (!logged) pc.byte_log = nullptr;
+    ScriptedPcConsole pc(Output::stream, logged ? ScriptedPcConsole::Log::bytes : ScriptedPcConsole::Log::none);
     pc.type("x\r");
     intcon::Io io(pc);
     EXPECT_EQ(io.read_number(), 0);
@@ -468,20 +466,18 @@ class RunConsole final : public platform::PcConsole {
   std::string stream;
   int status = -1;
 
-  platform::TextScreen* screen() override { return with_screen_ ? &model : nullptr; }
+  Sinks sinks() override { return {with_screen_ ? &model : nullptr, nullptr}; }
   void stream_write(const std::uint8_t* bytes, std::size_t count) override {
     stream.append(reinterpret_cast<const char*>(bytes), count);
     count_towards_break();
   }
   void bell() override {}
+  void output_done() override { count_towards_break(); }
   void present() override {}
   platform::KeyRead read_key(platform::Key&) override { return platform::KeyRead::ended; }
   void discard_typeahead() override {}
   std::uint8_t start_attribute() override { return platform::default_attr; }
   [[noreturn]] void exit(int code) override { throw platform::ProgramExit{code}; }
-
- protected:
-  void pace() override { count_towards_break(); }
 
  private:
   void count_towards_break() {

@@ -25,7 +25,7 @@ namespace {
 
 // A minimal screen writer: characters, CR LF, wrap and scroll.
 void put(PcConsole& con, const std::string& text) {
-  TextScreen* s = con.screen();
+  TextScreen* s = con.sinks().screen;
   if (!s) {
     con.stream_write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     return;
@@ -53,7 +53,7 @@ int run_pc(bool stream_first) {
     for (int i = 0; i < 256; ++i) bytes[i] = static_cast<std::uint8_t>(i);
     for (int k = 0; k < 1000; ++k) con->stream_write(bytes, sizeof bytes);
   }
-  if (con->screen()) con->screen()->clear(0x07);
+  if (TextScreen* s = con->sinks().screen) s->clear(0x07);
   put(*con, "probe ready\r\n");
   while (true) {
     Key key;
@@ -80,7 +80,7 @@ int run_pc(bool stream_first) {
 
 int run_long() {
   auto con = open_posix_pc_console("console_probe");
-  if (con->screen()) con->screen()->clear(0x07);
+  if (TextScreen* s = con->sinks().screen) s->clear(0x07);
   for (int i = 0; i < 2000000; ++i) put(*con, std::string(1, static_cast<char>('a' + i % 26)));
   con->exit(0);
   return 0;  // not reached

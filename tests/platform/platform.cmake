@@ -15,6 +15,12 @@ target_link_libraries(test_platform_terminal PRIVATE platform_posix)
 add_unit_test(test_platform_terminal_stream ${CMAKE_CURRENT_LIST_DIR}/test_terminal_stream.cpp)
 target_link_libraries(test_platform_terminal_stream PRIVATE platform_posix)
 
+# The core's consoles and key input on a fake host: no terminal, no POSIX.
+add_unit_test(test_platform_key_input ${CMAKE_CURRENT_LIST_DIR}/test_key_input.cpp)
+target_link_libraries(test_platform_key_input PRIVATE platform_core)
+add_unit_test(test_platform_consoles ${CMAKE_CURRENT_LIST_DIR}/test_terminal_consoles.cpp)
+target_link_libraries(test_platform_consoles PRIVATE platform_core)
+
 # End to end: a probe program on the real consoles, in tmux and through pipes.
 add_executable(console_probe ${CMAKE_CURRENT_LIST_DIR}/console_probe.cpp)
 target_link_libraries(console_probe PRIVATE platform_std_console platform_pc_console)

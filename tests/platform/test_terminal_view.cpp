@@ -18,9 +18,10 @@
 #include "platform/core/codeset.hpp"
 #include "platform/core/cp852.hpp"
 #include "platform/core/key_decoder.hpp"
+#include "platform/core/key_input.hpp"
 #include "platform/core/terminal_type.hpp"
-#include "platform/posix/key_reader.hpp"
 #include "platform/posix/locale_codeset.hpp"
+#include "tests/platform/fake_host.hpp"
 #include "tests/platform/latin2_locale.hpp"
 
 namespace platform {
@@ -562,28 +563,24 @@ TEST(TerminalView, Latin2TerminalShowsAndTypesThePolishLetters) {
   }
 
   // Typed: the four letters, a C1 control (no key), Esc + ą (Alt with it).
-  int typing[2];
-  ASSERT_EQ(pipe(typing), 0);
-  const std::string typed = latin2_bytes.substr(0, 4) + "\x85\x1b\xB1";
-  ASSERT_EQ(write(typing[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-  close(typing[1]);
+  FakeHost typing;
+  typing.input = {latin2_bytes.substr(0, 4) + "\x85\x1b\xB1"};
   KeyDecoder decoder;
   KeyDecoder::Step step;
   for (std::size_t i = 0; i < 4; ++i) {
-    ASSERT_EQ(read_key_press(typing[0], -1, decoder, step, &latin2), KeyWait::key);
+    ASSERT_EQ(read_key_press(typing, decoder, step, &latin2), KeyWait::key);
     ASSERT_EQ(step.count, 1) << i;
     EXPECT_EQ(step.keys[0].code, cp852_bytes[i]) << i;
   }
-  ASSERT_EQ(read_key_press(typing[0], -1, decoder, step, &latin2), KeyWait::key);
+  ASSERT_EQ(read_key_press(typing, decoder, step, &latin2), KeyWait::key);
   EXPECT_EQ(step.count, 0);
   EXPECT_TRUE(step.ignored) << "a C1 control typed is a key press of no key";
   // Esc then a letter beyond ASCII: Esc is a key of its own, and the letter
   // is not lost.
-  ASSERT_EQ(read_key_press(typing[0], -1, decoder, step, &latin2), KeyWait::key);
+  ASSERT_EQ(read_key_press(typing, decoder, step, &latin2), KeyWait::key);
   ASSERT_EQ(step.count, 2);
   EXPECT_EQ(step.keys[0].code, 27);
   EXPECT_EQ(step.keys[1].code, 0xA5);
-  close(typing[0]);
   EXPECT_EQ(latin2.typed('a'), "a");
 }
 

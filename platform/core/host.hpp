@@ -1,0 +1,132 @@
+// The seam between the portable consoles and the system they run on.
+//
+// A host is what a process is given: standard input, output and error (each
+// a terminal or not), perhaps a terminal of its own, the signals or events
+// that stand for the break key, a resize and a resume, and a way to end. The
+// consoles of the core (terminal_pc_console.hpp, terminal_std_console.hpp)
+// decide everything else: how a screen is painted, how key bytes become keys,
+// what is buffered, what an error means and how it is reported. A host is
+// one class in a folder of its own (platform/posix is the first) and
+// includes the core, never another host.
+//
+// The break key sets platform::break_flag (break_flag.hpp) from wherever the
+// host learns of it, and wakes a wait for input.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/core/codeset.hpp"
+#include "platform/core/interface.hpp"
+#include "platform/core/terminal_view.hpp"
+
+namespace platform {
+
+enum class StandardStream { input, output, error };
+
+// Where a screen is shown: on standard output, or, when that is redirected,
+// on the terminal standard input reads from (see open_keyboard_terminal).
+enum class ScreenOn { output, keyboard_terminal };
+
+// How the keyboard's terminal is read once raw.
+enum class RawKeys {
+  break_key,  // the interrupt key is the break key (see start); quit and suspend act as ever
+  all_keys,   // the interrupt, quit and suspend keys arrive as the keys 3, 28 and 26
+};
+
+// What a wait for the keyboard's bytes found.
+struct InputRead {
+  enum class Result {
+    bytes,    // `count` (at least one) bytes are in the buffer
+    timeout,  // the time given passed with no byte
+    woken,    // the break key, a resize or a resume ended the wait (only once the break key is the host's)
+    ended,    // the input is over for good (end of file, a hang-up)
+    failed,   // the input cannot be read; `error` says why
+  };
+  Result result = Result::ended;
+  std::size_t count = 0;
+  const char* error = nullptr;  // failed: the reason, in words
+};
+
+class Host : public Interface {
+ public:
+  // ---- What the program was started with ----
+
+  virtual bool is_terminal(StandardStream stream) = 0;
+  // The terminal's type (the TERM variable), nullptr when unknown; see
+  // term_can_paint.
+  virtual const char* terminal_type() = 0;
+  // The terminal's codeset: how the view shows the screen's bytes and what
+  // the bytes typed mean.
+  virtual TerminalCharset terminal_charset() = 0;
+  // Whether text in a byte stream is UTF-8 (the user's locale says so).
+  virtual bool text_is_utf8() = 0;
+
+  // ---- Start and end ----
+
+  // Makes every way out restore the terminal (see restore). With
+  // `break_key`, the interrupt key sets the break flag and wakes read_input,
+  // and a resize or a resume asks for a repaint; without, the interrupt
+  // ends the program.
+  virtual void start(bool break_key) = 0;
+  // Ends the process with `status`; whatever was registered with std::atexit
+  // runs first.
+  [[noreturn]] virtual void exit(int status) = 0;
+
+  // ---- Bytes out ----
+
+  // Writes all of `bytes` on standard output. False once any write has
+  // failed: later output is dropped, and output_error() tells why. A reader
+  // that has gone may end the program there (as a pipeline's member ends).
+  virtual bool write_output(const char* bytes, std::size_t count) = 0;
+  // The reason the first failed write to standard output failed, nullptr
+  // while none has.
+  virtual const char* output_error() = 0;
+  // Whether that failure was the reader's going away (the program then ends).
+  virtual bool output_reader_gone() = 0;
+  // One line on standard error; when it is a terminal whose cursor stands
+  // after text (`after_text`), on a line of its own.
+  virtual void write_error_line(std::string_view line, bool after_text) = 0;
+
+  // ---- The terminal ----
+
+  // Opens the keyboard's terminal for output, for a screen while standard
+  // output is redirected. False when there is none.
+  virtual bool open_keyboard_terminal() = 0;
+  // Writes on the keyboard's terminal: only a view for the user, whose
+  // failure is not the program's.
+  virtual void write_keyboard_terminal(const char* bytes, std::size_t count) = 0;
+  // Writes on the process's own (controlling) terminal, even when standard
+  // output and input are redirected. False when there is none.
+  virtual bool write_controlling_terminal(std::string_view bytes) = 0;
+  // The bytes written on `screen` when the terminal is restored: they undo
+  // what the view did (colours, a hidden cursor).
+  virtual void set_leave_sequence(ScreenOn screen, std::string_view bytes) = 0;
+  virtual TerminalSize window_size(ScreenOn screen) = 0;
+  // True once after the terminal's contents may have changed behind the
+  // view's back (a resize, a resume).
+  virtual bool take_repaint_request() = 0;
+  // A monotonic clock, cheap to read; for pacing the view.
+  virtual std::chrono::milliseconds now() = 0;
+
+  // Puts the keyboard's terminal into raw mode: no echo, no line editing,
+  // each byte as typed. False when standard input is no terminal.
+  virtual bool enter_raw(RawKeys keys) = 0;
+  // Puts the terminal back as it was found and writes the leave sequence, if
+  // raw mode or a view is active. Safe to call any number of times.
+  virtual void restore() = 0;
+
+  // ---- Bytes in ----
+
+  // Waits for standard input's bytes at most `timeout_ms` (negative: for as
+  // long as it takes) and reads at most `capacity` of them. A raw terminal is
+  // read a byte at a time by the core, so keys typed later stay in its queue
+  // for the shell. A line-mode terminal gives at most one line.
+  virtual InputRead read_input(std::uint8_t* buffer, std::size_t capacity, int timeout_ms) = 0;
+  // Drops what the keyboard's terminal holds typed ahead and unread.
+  virtual void discard_typed_ahead() = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,319 @@
+// The integer programs' console on a host's terminal, pipes or files.
+#include "platform/core/terminal_pc_console.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/core/break_flag.hpp"
+#include "platform/core/cp852.hpp"
+#include "platform/core/key_decoder.hpp"
+#include "platform/core/key_input.hpp"
+#include "platform/core/program_end.hpp"
+#include "platform/core/terminal_stream.hpp"
+#include "platform/core/terminal_type.hpp"
+#include "platform/core/terminal_view.hpp"
+#include "platform/core/utf8.hpp"
+
+namespace platform {
+
+void PcConsoleModes::drop_view() {
+  view = View::none;
+  log_stream = false;
+  pace_every = 0;
+}
+
+PcConsoleModes pc_console_modes(const PcConsoleStart& start) {
+  // output_done() calls between looks at the clock: statement ends where a
+  // byte log watches the screen, line feeds where none does.
+  constexpr unsigned statements_per_clock_look = 512;
+  constexpr unsigned lines_per_clock_look = 8;
+
+  PcConsoleModes modes;
+  const bool can_paint = term_can_paint(start.terminal_type);
+  if (start.output_terminal && can_paint) {
+    modes.view = PcConsoleModes::View::output;
+    modes.pace_every = lines_per_clock_look;
+  } else if (start.input_terminal && !start.output_terminal && can_paint) {
+    modes.view = PcConsoleModes::View::keyboard_terminal;
+    modes.log_stream = true;
+    modes.pace_every = statements_per_clock_look;
+  }
+  modes.stream_on_terminal = start.output_terminal && !can_paint;
+  modes.utf8 = start.utf8_text;
+  modes.raw_keys = start.input_terminal;
+  return modes;
+}
+
+namespace {
+
+constexpr std::chrono::milliseconds frame_interval{30};  // the view during long output
+
+class TerminalPcConsole;
+TerminalPcConsole* live_console = nullptr;  // for the atexit hook
+void finish_at_exit();
+
+class TerminalPcConsole final : public PcConsole {
+ public:
+  TerminalPcConsole(std::unique_ptr<Host> host, std::string_view program)
+      : host_(std::move(host)),
+        program_(program),
+        charset_(host_->terminal_charset()),
+        modes_(pc_console_modes({host_->is_terminal(StandardStream::input), host_->is_terminal(StandardStream::output),
+                                 host_->terminal_type(), host_->text_is_utf8()})) {
+    break_flag = 0;
+    host_->start(/*break_key=*/true);
+    if (modes_.view == PcConsoleModes::View::keyboard_terminal && !host_->open_keyboard_terminal()) modes_.drop_view();
+    if (modes_.stream_on_terminal) terminal_text_.emplace(charset_);
+    if (modes_.view != PcConsoleModes::View::none) {
+      view_.emplace(charset_);
+      size_ = host_->window_size(screen_on());
+      host_->set_leave_sequence(screen_on(), TerminalView::reset_sequence());
+    }
+    if (modes_.raw_keys) modes_.raw_keys = host_->enter_raw(RawKeys::break_key);
+    live_console = this;
+    // Registered after the terminal's restore, so runs before it. Atexit fails
+    // only when out of memory at start-up, with nothing shown yet.
+    static_cast<void>(std::atexit(finish_at_exit));
+  }
+  ~TerminalPcConsole() override {
+    finish();
+    if (live_console == this) live_console = nullptr;
+  }
+
+  // ---- Output ----
+
+  Sinks sinks() override {
+    if (!view_) return {};
+    return {&model_, modes_.log_stream ? &stream_copy_ : nullptr};
+  }
+
+  // The screen writer gathers the stream in large pieces of its own and hands
+  // them over only when full, before a key read and at the end, so each goes
+  // straight out instead of being copied into a second buffer.
+  void stream_write(const std::uint8_t* bytes, std::size_t count) override {
+    write_stream(reinterpret_cast<const char*>(bytes), count);
+  }
+
+  void bell() override {
+    if (view_) view_->ring_bell();
+  }
+
+  void output_done() override {
+    if (modes_.pace_every == 0 || ++pace_count_ < modes_.pace_every) return;
+    pace_count_ = 0;
+    if (stream_copy_.size() >= stream_copy_limit) drain_stream_copy();
+    if (host_->now() - last_frame_ >= frame_interval) present();
+  }
+
+  void present() override {
+    if (!view_) return;
+    drain_stream_copy();
+    if (host_->take_repaint_request()) {
+      size_ = host_->window_size(screen_on());
+      view_->invalidate();
+    }
+    frame_.clear();
+    view_->draw(model_, size_, frame_);
+    write_screen(frame_.data(), frame_.size());
+    last_frame_ = host_->now();
+  }
+
+  // ---- Keyboard ----
+
+  KeyRead read_key(Key& key) override {
+    while (true) {
+      if (!keys_.empty()) {
+        key = keys_.front();
+        keys_.pop_front();
+        return KeyRead::key;
+      }
+      if (break_flag) return KeyRead::brk;
+      if (ended_) return KeyRead::ended;
+      present();
+      wait_for_input();
+    }
+  }
+
+  void discard_typeahead() override {
+    keys_.clear();
+    decoder_.reset();
+    if (modes_.raw_keys) {
+      host_->discard_typed_ahead();
+    } else {
+      // What the pipe has already handed over is typed ahead too; what is
+      // still in the pipe is not read (it may never end).
+      piped_.discard();
+    }
+  }
+
+  std::uint8_t start_attribute() override { return default_attr; }  // a terminal cannot tell a cell's colours
+
+  // ---- End ----
+
+  [[noreturn]] void exit(int status) override { end(status, {}); }
+
+  // Everything on the screen or into the stream, the cursor placed for the
+  // shell, the terminal restored. Once.
+  void finish() {
+    if (finished_) return;
+    finished_ = true;
+    if (view_) {
+      present();
+      frame_.clear();
+      view_->leave(model_, frame_);
+      write_screen(frame_.data(), frame_.size());
+    }
+    host_->restore();
+  }
+
+ private:
+  ScreenOn screen_on() const {
+    return modes_.view == PcConsoleModes::View::output ? ScreenOn::output : ScreenOn::keyboard_terminal;
+  }
+
+  void write_out(const char* bytes, std::size_t count) {
+    if (count == 0 || host_->write_output(bytes, count)) return;
+    // A reader gone (when that does not end the program by itself) ends it
+    // here, with the write error; once the end has begun, the end reports it.
+    if (host_->output_reader_gone() && !finished_) exit(1);
+  }
+
+  // A frame of the view: standard output's when that is the terminal, else
+  // only a view for the user, whose failure is not the output's.
+  void write_screen(const char* bytes, std::size_t count) {
+    if (screen_on() == ScreenOn::output)
+      write_out(bytes, count);
+    else if (count > 0)
+      host_->write_keyboard_terminal(bytes, count);
+  }
+
+  // The byte stream. In a UTF-8 locale its text is UTF-8: a code page byte
+  // goes out as its character, everything below 128 as it is. On a terminal
+  // every byte is shown as the terminal's charset has it.
+  void write_stream(const char* bytes, std::size_t count) {
+    if (terminal_text_) {
+      write_stream_to_terminal(std::string_view(bytes, count));
+      return;
+    }
+    const char* end = bytes + count;
+    if (!modes_.utf8 || std::none_of(bytes, end, [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+      write_out(bytes, count);
+      return;
+    }
+    encoded_.clear();
+    for (const char* p = bytes; p != end; ++p) {
+      const auto b = static_cast<std::uint8_t>(*p);
+      if (b < 0x80)
+        encoded_ += *p;
+      else
+        append_utf8(cp852::to_unicode(b), encoded_);
+    }
+    write_out(encoded_.data(), encoded_.size());
+  }
+
+  void write_stream_to_terminal(std::string_view bytes) {
+    const std::size_t same = terminal_text_->first_change(bytes);
+    if (same == bytes.size()) {
+      write_out(bytes.data(), bytes.size());
+      return;
+    }
+    encoded_.assign(bytes.data(), same);
+    terminal_text_->append(bytes.substr(same), encoded_);
+    write_out(encoded_.data(), encoded_.size());
+  }
+
+  void drain_stream_copy() {
+    if (stream_copy_.empty()) return;
+    write_stream(stream_copy_.data(), stream_copy_.size());
+    stream_copy_.clear();
+  }
+
+  // Whether the view leaves the shell's cursor after text on its line.
+  bool screen_mid_line() const { return view_ && view_->shell_cursor(model_).column > 0; }
+
+  // Every way out: the screen finished, then `message` (if any) and a failed
+  // write named on standard error, on a line of their own on the terminal.
+  [[noreturn]] void end(int status, const std::string& message) {
+    finish();
+    if (!message.empty()) host_->write_error_line(message, screen_mid_line());
+    const ProgramEnd checked = checked_end(program_, status, host_->output_error());
+    if (!checked.message.empty()) host_->write_error_line(checked.message, screen_mid_line());
+    host_->exit(checked.status);
+    std::abort();  // not reached: a host's exit ends the program
+  }
+
+  // Blocks until a key press, a wake or the end of the input, and turns
+  // whatever came into keys.
+  void wait_for_input() {
+    if (!modes_.raw_keys) {
+      wait_for_piped_input();
+      return;
+    }
+    KeyDecoder::Step step;
+    switch (read_key_press(*host_, decoder_, step, &charset_)) {
+      case KeyWait::key:
+        for (int i = 0; i < step.count; ++i) keys_.push_back(step.keys[i]);
+        break;
+      case KeyWait::woken: break;  // the caller looks at the break flag and repaints
+      case KeyWait::ended: ended_ = true; break;
+    }
+  }
+
+  // Not a terminal: the pipe or file is read in large pieces, but a key at a
+  // time is taken from them.
+  void wait_for_piped_input() {
+    if (!piped_.holds_bytes()) {
+      const InputRead read = host_->read_input(piped_.buffer(), PipedKeys::capacity, -1);
+      switch (read.result) {
+        case InputRead::Result::bytes: piped_.filled(read.count); break;
+        case InputRead::Result::timeout:
+        case InputRead::Result::woken: return;  // the caller looks at the break flag
+        case InputRead::Result::ended: ended_ = true; return;
+        // A read error is no end of input: it is named, and the program ends.
+        case InputRead::Result::failed: end(1, cannot_read_message(program_, read.error));
+      }
+    }
+    piped_.take_key(keys_);
+  }
+
+  std::unique_ptr<Host> host_;
+  std::string program_;
+  // The terminal's codeset: what the view shows and what typed bytes mean.
+  TerminalCharset charset_;
+  PcConsoleModes modes_;
+  bool ended_ = false;
+  bool finished_ = false;
+  unsigned pace_count_ = 0;
+  std::string stream_copy_;  // the byte stream, logged by the screen writer while the view shows the screen
+  static constexpr std::size_t stream_copy_limit = 16384;
+  std::string encoded_;
+  std::optional<TerminalStreamText> terminal_text_;  // the byte stream goes to a terminal
+
+  TextScreen model_;
+  std::optional<TerminalView> view_;
+  TerminalSize size_;
+  std::string frame_;
+  std::chrono::milliseconds last_frame_{0};
+
+  KeyDecoder decoder_;
+  std::deque<Key> keys_;
+  PipedKeys piped_{modes_.utf8};
+};
+
+void finish_at_exit() {
+  if (live_console) live_console->finish();
+}
+
+}  // namespace
+
+std::unique_ptr<PcConsole> open_terminal_pc_console(std::unique_ptr<Host> host, std::string_view program) {
+  return std::make_unique<TerminalPcConsole>(std::move(host), program);
+}
+
+}  // namespace platform

@@ -1,0 +1,186 @@
+// The series programs' console on a host's terminal, pipes or files.
+#include "platform/core/terminal_std_console.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "platform/core/key_decoder.hpp"
+#include "platform/core/key_input.hpp"
+#include "platform/core/program_end.hpp"
+#include "platform/core/terminal_type.hpp"
+
+namespace platform {
+
+namespace {
+
+// Standard output when it is not a terminal: a buffer of 512 bytes, written
+// out when full, before the program blocks on input, and at exit (also from
+// std::exit, through atexit).
+struct OutputBuffer {
+  static constexpr std::size_t size = 512;
+  char bytes[size];
+  std::size_t used = 0;
+  Host* host = nullptr;  // where the bytes go
+
+  void flush() {
+    if (used > 0 && host != nullptr) host->write_output(bytes, used);
+    used = 0;
+  }
+};
+OutputBuffer output_buffer;
+
+void flush_at_exit() { output_buffer.flush(); }
+
+class TerminalStdConsole final : public StdConsole {
+ public:
+  TerminalStdConsole(std::unique_ptr<Host> host, std::string_view program) : host_(std::move(host)), program_(program) {
+    output_buffer.host = host_.get();
+    input_terminal_ = host_->is_terminal(StandardStream::input);
+    output_terminal_ = host_->is_terminal(StandardStream::output);
+    // Standard output redirected, the keyboard a terminal: the user still sees
+    // the dialogue there, while the redirected output gets its bytes as ever.
+    if (!output_terminal_ && input_terminal_) dialogue_shown_ = host_->open_keyboard_terminal();
+    host_->start(/*break_key=*/false);
+    // Runs before the terminal is restored. Atexit fails only when out of
+    // memory at start-up, with nothing shown yet.
+    static_cast<void>(std::atexit(flush_at_exit));
+  }
+  ~TerminalStdConsole() override {
+    output_buffer.flush();
+    output_buffer.host = nullptr;
+  }
+
+  bool input_is_terminal() override { return input_terminal_; }
+
+  std::size_t read_input(char* buffer, std::size_t size) override {
+    flush_output();
+    if (size == 0) return 0;
+    const InputRead read = read_standard_input(reinterpret_cast<std::uint8_t*>(buffer), size);
+    if (read.count > 0 && input_terminal_) {
+      // The terminal echoed the line; unless it was cut off (Ctrl-D in
+      // mid-line), its Enter put the cursor at the start of the next.
+      mid_line_ = buffer[read.count - 1] != '\n';
+    }
+    return read.count;
+  }
+
+  void write_output(std::string_view text) override {
+    if (text.empty()) return;
+    if (output_terminal_) {
+      host_->write_output(text.data(), text.size());
+      end_if_reader_gone();
+      mid_line_ = text.back() != '\n';
+      return;
+    }
+    if (dialogue_shown_) {
+      host_->write_keyboard_terminal(text.data(), text.size());
+      mid_line_ = text.back() != '\n';
+    }
+    while (!text.empty()) {
+      std::size_t n = std::min(text.size(), OutputBuffer::size - output_buffer.used);
+      std::memcpy(output_buffer.bytes + output_buffer.used, text.data(), n);
+      output_buffer.used += n;
+      text.remove_prefix(n);
+      if (output_buffer.used == OutputBuffer::size) flush_output();
+    }
+  }
+
+  void clear_screen() override {
+    if (!term_can_paint(host_->terminal_type())) return;  // it would show the sequence as garbage
+    // The terminal itself, not standard output, which may be redirected.
+    // Home, then erase the whole display, every row it has, in the colours
+    // currently set.
+    if (host_->write_controlling_terminal("\x1b[H\x1b[2J")) mid_line_ = false;
+  }
+
+  KeyRead wait_key(Key& key) override {
+    flush_output();
+    if (!input_terminal_ || !host_->enter_raw(RawKeys::all_keys)) return read_one_byte(key);
+    KeyRead result = read_decoded_key(key);
+    host_->restore();
+    return result;
+  }
+
+  void report_error(std::string_view line) override {
+    output_buffer.flush();
+    host_->write_error_line(line, mid_line_);
+    mid_line_ = false;
+  }
+
+  [[noreturn]] void exit(int status) override {
+    output_buffer.flush();
+    host_->restore();
+    const ProgramEnd checked = checked_end(program_, status, host_->output_error());
+    if (!checked.message.empty()) report_error(checked.message);
+    host_->exit(checked.status);
+    std::abort();  // not reached: a host's exit ends the program
+  }
+
+ private:
+  void flush_output() {
+    output_buffer.flush();
+    end_if_reader_gone();
+  }
+
+  // A reader gone (when that does not end the program by itself) ends it
+  // here, with the write error.
+  void end_if_reader_gone() {
+    if (host_->output_reader_gone()) exit(1);
+  }
+
+  // Blocks until standard input gives bytes or ends; a read error is no end
+  // of input: it is named, and the program ends.
+  InputRead read_standard_input(std::uint8_t* buffer, std::size_t size) {
+    while (true) {
+      const InputRead read = host_->read_input(buffer, size, -1);
+      switch (read.result) {
+        case InputRead::Result::bytes:
+        case InputRead::Result::ended: return read;
+        case InputRead::Result::timeout:
+        case InputRead::Result::woken: continue;
+        case InputRead::Result::failed: report_error(cannot_read_message(program_, read.error)); exit(1);
+      }
+    }
+  }
+
+  // Not a terminal: one byte is the key.
+  KeyRead read_one_byte(Key& key) {
+    std::uint8_t byte = 0;
+    if (read_standard_input(&byte, 1).count == 0) return KeyRead::ended;
+    key = char_key(byte);
+    return KeyRead::key;
+  }
+
+  // Raw terminal: the first key press, then the rest of an escape sequence it
+  // may have begun, so none of it is left for the shell. Later keys typed
+  // ahead stay unread.
+  KeyRead read_decoded_key(Key& key) {
+    KeyDecoder decoder;
+    KeyDecoder::Step step;
+    if (read_key_press(*host_, decoder, step) != KeyWait::key) return KeyRead::ended;
+    // A key press this console has no code for (an unknown sequence, a
+    // character outside the code page) is still a key press.
+    key = step.count > 0 ? step.keys[0] : Key{};
+    while (decoder.mid_sequence() && read_key_press(*host_, decoder, step) == KeyWait::key) {
+    }
+    return KeyRead::key;
+  }
+
+  std::unique_ptr<Host> host_;
+  std::string program_;
+  bool input_terminal_ = false;
+  bool output_terminal_ = false;
+  bool dialogue_shown_ = false;  // on the keyboard's terminal, as standard output does not show it
+  bool mid_line_ = false;        // the terminal's cursor stands after text we wrote or it echoed
+};
+
+}  // namespace
+
+std::unique_ptr<StdConsole> open_terminal_std_console(std::unique_ptr<Host> host, std::string_view program) {
+  return std::make_unique<TerminalStdConsole>(std::move(host), program);
+}
+
+}  // namespace platform

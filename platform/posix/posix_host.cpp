@@ -1,0 +1,101 @@
+#include "platform/posix/posix_host.hpp"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/posix/key_reader.hpp"
+#include "platform/posix/locale_codeset.hpp"
+#include "platform/posix/terminal.hpp"
+
+namespace platform {
+
+PosixHost::PosixHost() { output_.open(); }
+
+PosixHost::~PosixHost() {
+  if (keyboard_fd_ >= 0) ::close(keyboard_fd_);
+}
+
+bool PosixHost::is_terminal(StandardStream stream) {
+  const int fd = stream == StandardStream::input ? 0 : stream == StandardStream::output ? 1 : 2;
+  return isatty(fd) == 1;
+}
+
+const char* PosixHost::terminal_type() { return std::getenv("TERM"); }
+
+TerminalCharset PosixHost::terminal_charset() { return charset_from_environment(); }
+
+bool PosixHost::text_is_utf8() { return locale_is_utf8(); }
+
+void PosixHost::start(bool break_key) {
+  terminal::install_exit_handlers(/*interrupt_ends=*/!break_key);
+  if (break_key) terminal::install_break_handler();
+}
+
+void PosixHost::exit(int status) { std::exit(status); }
+
+bool PosixHost::write_output(const char* bytes, std::size_t count) { return output_.write(bytes, count); }
+
+const char* PosixHost::output_error() { return output_.error != 0 ? std::strerror(output_.error) : nullptr; }
+
+// Started with SIGPIPE ignored, a reader gone is a write error (EPIPE) that
+// ends the program where it is met, instead of the signal.
+bool PosixHost::output_reader_gone() { return output_.error == EPIPE; }
+
+void PosixHost::write_error_line(std::string_view line, bool after_text) {
+  platform::write_error_line(line, after_text);
+}
+
+bool PosixHost::open_keyboard_terminal() {
+  if (keyboard_fd_ < 0) keyboard_fd_ = open_input_terminal();
+  return keyboard_fd_ >= 0;
+}
+
+void PosixHost::write_keyboard_terminal(const char* bytes, std::size_t count) {
+  if (keyboard_fd_ >= 0) static_cast<void>(terminal::write_all(keyboard_fd_, bytes, count));
+}
+
+bool PosixHost::write_controlling_terminal(std::string_view bytes) {
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;  // no controlling terminal
+  const bool written = terminal::write_all(fd, bytes.data(), bytes.size());
+  ::close(fd);
+  return written;
+}
+
+void PosixHost::set_leave_sequence(ScreenOn screen, std::string_view bytes) {
+  terminal::set_leave_sequence(screen_fd(screen), bytes);
+}
+
+TerminalSize PosixHost::window_size(ScreenOn screen) {
+  struct winsize ws {};
+  if (ioctl(screen_fd(screen), TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) return {ws.ws_col, ws.ws_row};
+  return TerminalSize{};  // its defaults: the size taken when the terminal cannot tell
+}
+
+bool PosixHost::take_repaint_request() { return terminal::take_repaint_request(); }
+
+std::chrono::milliseconds PosixHost::now() { return terminal::coarse_now(); }
+
+bool PosixHost::enter_raw(RawKeys keys) {
+  raw_ = terminal::enter_raw(0, keys == RawKeys::break_key ? terminal::Signals::keep : terminal::Signals::off);
+  return raw_;
+}
+
+void PosixHost::restore() {
+  terminal::restore();
+  raw_ = false;
+}
+
+InputRead PosixHost::read_input(std::uint8_t* buffer, std::size_t capacity, int timeout_ms) {
+  return read_descriptor(0, terminal::wake_fd(), raw_, buffer, capacity, timeout_ms);
+}
+
+void PosixHost::discard_typed_ahead() { tcflush(0, TCIFLUSH); }
+
+}  // namespace platform

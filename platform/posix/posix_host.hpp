@@ -1,0 +1,52 @@
+// The POSIX host: this process's standard descriptors, its controlling
+// terminal (termios, signals, the wake pipe), the locale's codeset and TERM.
+#pragma once
+
+#include "platform/core/host.hpp"
+#include "platform/posix/standard_streams.hpp"
+
+namespace platform {
+
+class PosixHost final : public Host {
+ public:
+  // Takes standard output as it was given (see StandardOutput::open) before
+  // anything is opened.
+  PosixHost();
+  ~PosixHost() override;
+
+  bool is_terminal(StandardStream stream) override;
+  const char* terminal_type() override;
+  TerminalCharset terminal_charset() override;
+  bool text_is_utf8() override;
+
+  void start(bool break_key) override;
+  [[noreturn]] void exit(int status) override;
+
+  bool write_output(const char* bytes, std::size_t count) override;
+  const char* output_error() override;
+  bool output_reader_gone() override;
+  void write_error_line(std::string_view line, bool after_text) override;
+
+  bool open_keyboard_terminal() override;
+  void write_keyboard_terminal(const char* bytes, std::size_t count) override;
+  bool write_controlling_terminal(std::string_view bytes) override;
+  void set_leave_sequence(ScreenOn screen, std::string_view bytes) override;
+  TerminalSize window_size(ScreenOn screen) override;
+  bool take_repaint_request() override;
+  std::chrono::milliseconds now() override;
+
+  bool enter_raw(RawKeys keys) override;
+  void restore() override;
+
+  InputRead read_input(std::uint8_t* buffer, std::size_t capacity, int timeout_ms) override;
+  void discard_typed_ahead() override;
+
+ private:
+  int screen_fd(ScreenOn screen) const { return screen == ScreenOn::output ? 1 : keyboard_fd_; }
+
+  StandardOutput output_;
+  int keyboard_fd_ = -1;  // the keyboard's terminal, opened for output
+  bool raw_ = false;
+};
+
+}  // namespace platform

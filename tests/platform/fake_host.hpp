@@ -1,0 +1,103 @@
+// A host for the core's consoles in-process: standard input from a string,
+// every byte written kept, each start-up fact settable.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/core/exit.hpp"
+#include "platform/core/host.hpp"
+
+namespace platform {
+
+class FakeHost final : public Host {
+ public:
+  // Start-up facts.
+  bool input_terminal = false;
+  bool output_terminal = false;
+  const char* term = "xterm";
+  bool utf8 = true;
+  TerminalCharset charset = TerminalCharset::utf8();
+  bool keyboard_terminal_opens = true;
+  TerminalSize size;
+
+  // Standard input: each entry one read's worth (a raw terminal's reads take
+  // a byte at a time of it); `pause` stands for a wait that times out, `wake`
+  // for one the break key or a resize ends. Once they run out, the input has
+  // ended.
+  static inline const std::string pause = "<pause>";
+  static inline const std::string wake = "<wake>";
+  std::deque<std::string> input;
+  const char* read_error = nullptr;  // once the input runs out: a read that fails so
+
+  // Results.
+  std::string output, keyboard_terminal, controlling_terminal, errors;
+  const char* write_error = nullptr;  // set to make every write to standard output fail so
+  int restores = 0;
+  bool raw = false;
+  std::deque<int> timeouts;  // of every read, in order
+
+  bool is_terminal(StandardStream s) override {
+    return s == StandardStream::input ? input_terminal : s == StandardStream::output && output_terminal;
+  }
+  const char* terminal_type() override { return term; }
+  TerminalCharset terminal_charset() override { return charset; }
+  bool text_is_utf8() override { return utf8; }
+  void start(bool) override {}
+  [[noreturn]] void exit(int status) override { throw ProgramExit{status}; }
+  bool write_output(const char* bytes, std::size_t count) override {
+    if (write_error != nullptr) return false;
+    output.append(bytes, count);
+    return true;
+  }
+  const char* output_error() override { return write_error; }
+  bool output_reader_gone() override { return false; }
+  void write_error_line(std::string_view line, bool after_text) override {
+    if (after_text) errors += '\n';
+    errors.append(line);
+    errors += '\n';
+  }
+  bool open_keyboard_terminal() override { return keyboard_terminal_opens; }
+  void write_keyboard_terminal(const char* bytes, std::size_t count) override {
+    keyboard_terminal.append(bytes, count);
+  }
+  bool write_controlling_terminal(std::string_view bytes) override {
+    controlling_terminal.append(bytes);
+    return true;
+  }
+  void set_leave_sequence(ScreenOn, std::string_view) override {}
+  TerminalSize window_size(ScreenOn) override { return size; }
+  bool take_repaint_request() override { return false; }
+  std::chrono::milliseconds now() override { return std::chrono::milliseconds{0}; }
+  bool enter_raw(RawKeys) override { return raw = input_terminal; }
+  void restore() override {
+    raw = false;
+    ++restores;
+  }
+  InputRead read_input(std::uint8_t* buffer, std::size_t capacity, int timeout_ms) override {
+    timeouts.push_back(timeout_ms);
+    if (input.empty()) {
+      if (read_error != nullptr) return {InputRead::Result::failed, 0, read_error};
+      return {InputRead::Result::ended};
+    }
+    std::string& next = input.front();
+    if (next == pause || next == wake) {
+      const bool woken = next == wake;
+      input.pop_front();
+      return {woken ? InputRead::Result::woken : InputRead::Result::timeout};
+    }
+    const std::size_t n = std::min(capacity, next.size());
+    std::memcpy(buffer, next.data(), n);
+    next.erase(0, n);
+    if (next.empty()) input.pop_front();
+    return {InputRead::Result::bytes, n};
+  }
+  void discard_typed_ahead() override { input.clear(); }
+};
+
+}  // namespace platform

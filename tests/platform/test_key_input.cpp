@@ -1,0 +1,155 @@
+// Keys from a host's bytes: a raw terminal's key presses (one byte a read,
+// the Esc timeout asked for only mid-sequence, a wake and the end told
+// apart), and piped bytes a key each.
+#include "platform/core/key_input.hpp"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "tests/platform/fake_host.hpp"
+
+namespace platform {
+namespace {
+
+constexpr Key ch(int c) { return char_key(static_cast<std::uint8_t>(c)); }
+constexpr Key ext(int s) { return extended_key(static_cast<std::uint8_t>(s)); }
+
+// Every key press until the input ends, and each wait's outcome in order.
+struct Pressed {
+  std::vector<Key> keys;
+  std::string waits;  // k: a key press, w: woken, e: ended
+};
+
+Pressed press_all(FakeHost& host) {
+  KeyDecoder decoder;
+  KeyDecoder::Step step;
+  Pressed out;
+  for (int guard = 0; guard < 100; ++guard) {
+    const KeyWait w = read_key_press(host, decoder, step);
+    if (w == KeyWait::ended) {
+      out.waits += 'e';
+      return out;
+    }
+    out.waits += w == KeyWait::woken ? 'w' : 'k';
+    if (w == KeyWait::key)
+      for (int i = 0; i < step.count; ++i) out.keys.push_back(step.keys[i]);
+  }
+  ADD_FAILURE() << "no end";
+  return out;
+}
+
+TEST(KeyPress, FromTheHostsBytes) {
+  struct Case {
+    const char* what;
+    std::deque<std::string> input;
+    std::vector<Key> keys;
+    std::string waits;
+  };
+  const Case cases[] = {
+      {"letters, one press each", {"ab"}, {ch('a'), ch('b')}, "kke"},
+      {"a sequence read whole", {"\x1b[A"}, {ext(0x48)}, "ke"},
+      {"lone Esc told by the timeout", {"\x1b", FakeHost::pause, "x"}, {ch(27), ch('x')}, "kke"},
+      {"a sequence in pieces within the timeout", {"\x1b", "[", "B"}, {ext(0x50)}, "ke"},
+      {"a wake mid-sequence keeps it", {"\x1b[", FakeHost::wake, "C"}, {ext(0x4D)}, "wke"},
+      {"Esc cut short by the end is still a key", {"\x1b"}, {ch(27)}, "ke"},
+      {"nothing: the end", {}, {}, "e"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost host;
+    host.input = c.input;
+    const Pressed p = press_all(host);
+    EXPECT_EQ(p.keys, c.keys);
+    EXPECT_EQ(p.waits, c.waits);
+  }
+}
+
+// One byte a read, so nothing after the key press is taken from the
+// terminal; the short wait only while a sequence may go on.
+TEST(KeyPress, ReadsOneByteAndWaitsShortOnlyMidSequence) {
+  FakeHost host;
+  host.input = {
+      "a\x1b"
+      "b"};
+  KeyDecoder decoder;
+  KeyDecoder::Step step;
+  ASSERT_EQ(read_key_press(host, decoder, step), KeyWait::key);
+  EXPECT_EQ(host.input.front(),
+            "\x1b"
+            "b")
+      << "read past the key press";
+  ASSERT_EQ(read_key_press(host, decoder, step), KeyWait::key);  // Esc b: Alt-B
+  EXPECT_EQ(host.timeouts, (std::deque<int>{-1, -1, KeyDecoder::esc_timeout_ms}));
+}
+
+TEST(KeyPress, AReadErrorEndsTheInput) {
+  FakeHost host;
+  host.read_error = "Input/output error";
+  EXPECT_EQ(press_all(host).waits, "e");
+}
+
+// Piped bytes: every byte a key, one at a time.
+std::vector<Key> piped_keys(bool utf8, const std::vector<std::string>& reads) {
+  PipedKeys piped(utf8);
+  std::deque<Key> keys;
+  for (const std::string& r : reads) {
+    std::copy(r.begin(), r.end(), piped.buffer());
+    piped.filled(r.size());
+    while (piped.holds_bytes()) {
+      const std::size_t before = keys.size();
+      piped.take_key(keys);
+      EXPECT_LE(keys.size(), before + 1) << "more than one key at a time";
+    }
+  }
+  return {keys.begin(), keys.end()};
+}
+
+TEST(PipedKeys, EachByteAKey) {
+  struct Case {
+    const char* what;
+    bool utf8;
+    std::vector<std::string> reads;
+    std::vector<Key> keys;
+  };
+  const Case cases[] = {
+      {"LF is Enter", false, {"ab\n"}, {ch('a'), ch('b'), ch(13)}},
+      {"CR is dropped", true, {"1\r\n2\r"}, {ch('1'), ch(13), ch('2')}},
+      {"UTF-8: the code page byte", true, {"\xC5\xBC\xC3\xB3"}, {ch(0xBE), ch(0xA2)}},
+      {"UTF-8 split between reads",
+       true,
+       {"\xC5",
+        "\xBC"
+        "a"},
+       {ch(0xBE), ch('a')}},
+      {"not UTF-8: bytes as they are", false, {"\xC5\xBC"}, {ch(0xC5), ch(0xBC)}},
+      {"no UTF-8 and no code page character: dropped",
+       true,
+       {"\xFF"
+        "a\xE2\x82\xAC"
+        "b"},
+       {ch('a'), ch('b')}},
+      {"control bytes are keys", true, {std::string("\x1b\x03\0", 3)}, {ch(27), ch(3), ch(0)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(piped_keys(c.utf8, c.reads), c.keys);
+  }
+}
+
+TEST(PipedKeys, DiscardDropsWhatIsHeld) {
+  PipedKeys piped(false);
+  std::deque<Key> keys;
+  const std::string bytes = "abc";
+  std::copy(bytes.begin(), bytes.end(), piped.buffer());
+  piped.filled(bytes.size());
+  piped.take_key(keys);
+  piped.discard();
+  EXPECT_FALSE(piped.holds_bytes());
+  EXPECT_EQ(keys, std::deque<Key>{ch('a')});
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,184 @@
+// The core's two consoles on a fake host: how the integer programs' console
+// meets what it is started with (a table of every kind of start), and the
+// one way both end a program (a failed write is never a success, a failed
+// read is named).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/break_flag.hpp"
+#include "platform/core/exit.hpp"
+#include "platform/core/program_end.hpp"
+#include "platform/core/terminal_pc_console.hpp"
+#include "platform/core/terminal_std_console.hpp"
+#include "tests/platform/fake_host.hpp"
+
+namespace platform {
+namespace {
+
+using View = PcConsoleModes::View;
+
+TEST(PcConsoleModes, FromWhatTheConsoleIsStartedWith) {
+  struct Case {
+    const char* what;
+    PcConsoleStart start;
+    PcConsoleModes modes;
+  };
+  const Case cases[] = {
+      {"a terminal both ways", {true, true, "xterm", true}, {View::output, false, false, true, true, 8}},
+      {"output redirected: the screen on the keyboard's terminal, the stream logged",
+       {true, false, "xterm", false},
+       {View::keyboard_terminal, true, false, false, true, 512}},
+      {"pipes both ways", {false, false, "xterm", true}, {View::none, false, false, true, false, 0}},
+      {"output a terminal, keys piped", {false, true, "xterm", false}, {View::output, false, false, false, false, 8}},
+      {"a dumb terminal takes the stream in its charset",
+       {true, true, "dumb", false},
+       {View::none, false, true, false, true, 0}},
+      {"TERM unset: nothing known, the stream",
+       {true, true, nullptr, false},
+       {View::none, false, true, false, true, 0}},
+      {"output redirected from a dumb terminal: only the stream",
+       {true, false, "dumb", false},
+       {View::none, false, false, false, true, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(pc_console_modes(c.start), c.modes);
+  }
+}
+
+int exit_status(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const ProgramExit& e) {
+    return e.status;
+  }
+  ADD_FAILURE() << "the program did not end";
+  return -1;
+}
+
+std::unique_ptr<PcConsole> pc_console(std::unique_ptr<FakeHost> host) {
+  return open_terminal_pc_console(std::move(host), "prog");
+}
+
+// The keyboard's terminal that cannot be opened leaves no view: the screen
+// is then the byte stream on standard output.
+TEST(TerminalPcConsole, ScreenOnTheKeyboardsTerminalOnlyWhenItOpens) {
+  for (bool opens : {true, false}) {
+    auto host = std::make_unique<FakeHost>();
+    host->input_terminal = true;
+    host->keyboard_terminal_opens = opens;
+    auto pc = pc_console(std::move(host));
+    const PcConsole::Sinks sinks = pc->sinks();
+    EXPECT_EQ(sinks.screen != nullptr, opens);
+    EXPECT_EQ(sinks.byte_log != nullptr, opens);
+  }
+}
+
+// Piped keys a byte each; the byte stream in UTF-8 in a UTF-8 locale; the
+// end restores the terminal and gives the status.
+TEST(TerminalPcConsole, PipedKeysAndTheStream) {
+  auto owned = std::make_unique<FakeHost>();
+  FakeHost& host = *owned;
+  host.input = {"a\xC5\xBC\r\n"};
+  auto pc = pc_console(std::move(owned));
+  ASSERT_EQ(pc->sinks().screen, nullptr);
+  Key key;
+  std::vector<Key> keys;
+  while (pc->read_key(key) == KeyRead::key) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<Key>{char_key('a'), char_key(0xBE), char_key(13)}));
+  const std::uint8_t bytes[] = {'x', 0xBE};
+  pc->stream_write(bytes, sizeof bytes);
+  EXPECT_EQ(exit_status([&] { pc->exit(4); }), 4);
+  EXPECT_EQ(host.output, "x\xC5\xBC");
+  EXPECT_EQ(host.errors, "");
+  EXPECT_GE(host.restores, 1);
+}
+
+TEST(TerminalPcConsole, AReadErrorIsNamedAndEndsTheProgram) {
+  auto owned = std::make_unique<FakeHost>();
+  FakeHost& host = *owned;
+  host.read_error = "Input/output error";
+  auto pc = pc_console(std::move(owned));
+  Key key;
+  EXPECT_EQ(exit_status([&] { pc->read_key(key); }), 1);
+  EXPECT_EQ(host.errors, "prog: cannot read standard input: Input/output error\n");
+}
+
+// Output lost is never a success: a status of 0 becomes 1, another stays.
+TEST(ConsoleEnd, AFailedWriteIsReportedAndNeverASuccess) {
+  struct Case {
+    int status, ends_with;
+  };
+  for (const Case c : {Case{0, 1}, Case{3, 3}}) {
+    SCOPED_TRACE(c.status);
+    {
+      auto owned = std::make_unique<FakeHost>();
+      FakeHost& host = *owned;
+      host.write_error = "No space left on device";
+      auto pc = pc_console(std::move(owned));
+      const std::uint8_t byte = 'x';
+      pc->stream_write(&byte, 1);
+      EXPECT_EQ(exit_status([&] { pc->exit(c.status); }), c.ends_with);
+      EXPECT_EQ(host.errors, "prog: write error: No space left on device\n");
+    }
+    {
+      auto owned = std::make_unique<FakeHost>();
+      FakeHost& host = *owned;
+      host.write_error = "No space left on device";
+      auto std_console = open_terminal_std_console(std::move(owned), "prog");
+      std_console->write_output("x");
+      EXPECT_EQ(exit_status([&] { std_console->exit(c.status); }), c.ends_with);
+      EXPECT_EQ(host.errors, "prog: write error: No space left on device\n");
+    }
+  }
+  EXPECT_EQ(checked_end("prog", 0, nullptr).status, 0);
+  EXPECT_EQ(checked_end("prog", 0, nullptr).message, "");
+}
+
+TEST(TerminalStdConsole, AReadErrorIsNamedAndEndsTheProgram) {
+  for (bool key_wait : {false, true}) {
+    SCOPED_TRACE(key_wait);
+    auto owned = std::make_unique<FakeHost>();
+    FakeHost& host = *owned;
+    host.read_error = "Input/output error";
+    auto con = open_terminal_std_console(std::move(owned), "prog");
+    char buffer[16];
+    Key key;
+    EXPECT_EQ(exit_status([&] {
+                if (key_wait)
+                  con->wait_key(key);
+                else
+                  con->read_input(buffer, sizeof buffer);
+              }),
+              1);
+    EXPECT_EQ(host.errors, "prog: cannot read standard input: Input/output error\n");
+  }
+}
+
+// Standard output redirected, the keyboard a terminal: the dialogue shows
+// there too, and the screen is cleared on the process's own terminal only
+// when that can paint.
+TEST(TerminalStdConsole, DialogueOnTheKeyboardsTerminal) {
+  for (const char* term : {"xterm", "dumb"}) {
+    SCOPED_TRACE(term);
+    auto owned = std::make_unique<FakeHost>();
+    FakeHost& host = *owned;
+    host.input_terminal = true;
+    host.term = term;
+    auto con = open_terminal_std_console(std::move(owned), "prog");
+    con->clear_screen();
+    con->write_output("n = ");
+    EXPECT_EQ(host.keyboard_terminal, "n = ");
+    EXPECT_EQ(host.output, "") << "buffered until the program waits or ends";
+    EXPECT_EQ(exit_status([&] { con->exit(0); }), 0);
+    EXPECT_EQ(host.output, "n = ");
+    EXPECT_EQ(host.controlling_terminal, std::string(term) == "xterm" ? "\x1b[H\x1b[2J" : "");
+  }
+}
+
+}  // namespace
+}  // namespace platform
