@@ -201,13 +201,14 @@ class TerminalPcConsole final : public PcConsole {
       write_stream_to_terminal(std::string_view(bytes, count));
       return;
     }
-    const char* end = bytes + count;
-    if (!modes_.utf8 || std::none_of(bytes, end, [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    const std::size_t same = modes_.utf8 ? ascii_prefix(bytes, count) : count;
+    if (same == count) {
       write_out(bytes, count);
       return;
     }
-    encoded_.clear();
-    for (const char* p = bytes; p != end; ++p) {
+    const char* end = bytes + count;
+    encoded_.assign(bytes, same);
+    for (const char* p = bytes + same; p != end; ++p) {
       const auto b = static_cast<std::uint8_t>(*p);
       if (b < 0x80)
         encoded_ += *p;

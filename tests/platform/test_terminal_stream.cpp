@@ -95,5 +95,27 @@ TEST(TerminalStreamText, ShowsLettersAsTheCharsetHasThem) {
   }
 }
 
+// The byte stream's scan for the first byte that UTF-8 changes, a word at a
+// time: every length and every place of that byte (or none), from every
+// alignment, and every high byte value.
+TEST(AsciiPrefix, FindsTheFirstByteAtOrAbove0x80) {
+  std::string buffer(200, 'a');
+  for (std::size_t offset = 0; offset < 8; ++offset) {
+    for (std::size_t length = 0; length <= 80; ++length) {
+      const char* bytes = buffer.data() + offset;
+      EXPECT_EQ(ascii_prefix(bytes, length), length) << offset << " " << length;
+      for (std::size_t at = 0; at < length; ++at) {
+        for (int high : {0x80, 0xA5, 0xFF}) {
+          buffer[offset + at] = static_cast<char>(high);
+          buffer[offset + length] = static_cast<char>(0xFF);  // past the end: never looked at
+          EXPECT_EQ(ascii_prefix(bytes, length), at) << offset << " " << length << " " << high;
+          buffer[offset + at] = '\x7F';
+          buffer[offset + length] = 'a';
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform
