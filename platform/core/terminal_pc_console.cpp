@@ -169,6 +169,7 @@ class TerminalPcConsole final : public PcConsole {
       view_->leave(model_, frame_);
       write_screen(frame_.data(), frame_.size());
     }
+    write_held_stream();  // the view's last frame drained the byte log into it
     host_->restore();
   }
 
@@ -193,6 +194,27 @@ class TerminalPcConsole final : public PcConsole {
       host_->write_keyboard_terminal(bytes, count);
   }
 
+  // The byte stream's small pieces wait here until a read would block, the
+  // end, or a block's worth: a script's answers already in the pipe then
+  // cost no write each (a blank line's echo alone would be one).
+  void write_stream_out(const char* bytes, std::size_t count) {
+    if (held_stream_.size() + count <= held_stream_limit) {
+      held_stream_.append(bytes, count);
+      return;
+    }
+    write_held_stream();
+    if (count < held_stream_limit)
+      held_stream_.append(bytes, count);
+    else
+      write_out(bytes, count);
+  }
+
+  void write_held_stream() {
+    if (held_stream_.empty()) return;
+    write_out(held_stream_.data(), held_stream_.size());
+    held_stream_.clear();
+  }
+
   // The byte stream. In a UTF-8 locale its text is UTF-8: a code page byte
   // goes out as its character, everything below 128 as it is. On a terminal
   // every byte is shown as the terminal's charset has it.
@@ -203,7 +225,7 @@ class TerminalPcConsole final : public PcConsole {
     }
     const std::size_t same = modes_.utf8 ? ascii_prefix(bytes, count) : count;
     if (same == count) {
-      write_out(bytes, count);
+      write_stream_out(bytes, count);
       return;
     }
     const char* end = bytes + count;
@@ -215,18 +237,18 @@ class TerminalPcConsole final : public PcConsole {
       else
         append_utf8(cp852::to_unicode(b), encoded_);
     }
-    write_out(encoded_.data(), encoded_.size());
+    write_stream_out(encoded_.data(), encoded_.size());
   }
 
   void write_stream_to_terminal(std::string_view bytes) {
     const std::size_t same = terminal_text_->first_change(bytes);
     if (same == bytes.size()) {
-      write_out(bytes.data(), bytes.size());
+      write_stream_out(bytes.data(), bytes.size());
       return;
     }
     encoded_.assign(bytes.data(), same);
     terminal_text_->append(bytes.substr(same), encoded_);
-    write_out(encoded_.data(), encoded_.size());
+    write_stream_out(encoded_.data(), encoded_.size());
   }
 
   void drain_stream_copy() {
@@ -256,6 +278,7 @@ class TerminalPcConsole final : public PcConsole {
       wait_for_piped_input();
       return;
     }
+    write_held_stream();  // whoever types sees the output first
     KeyDecoder::Step step;
     switch (read_key_press(*host_, decoder_, step, &charset_)) {
       case KeyWait::key:
@@ -270,7 +293,14 @@ class TerminalPcConsole final : public PcConsole {
   // time is taken from them.
   void wait_for_piped_input() {
     if (!piped_.holds_bytes()) {
-      const InputRead read = host_->read_input(piped_.buffer(), PipedKeys::capacity, -1);
+      // Output is written before a read that would wait: a script may be
+      // waiting for the prompt before it answers. Input already there needs
+      // no such write.
+      InputRead read = host_->read_input(piped_.buffer(), PipedKeys::capacity, 0);
+      if (read.result == InputRead::Result::timeout) {
+        write_held_stream();
+        read = host_->read_input(piped_.buffer(), PipedKeys::capacity, -1);
+      }
       switch (read.result) {
         case InputRead::Result::bytes: piped_.filled(read.count); break;
         case InputRead::Result::timeout:
@@ -294,6 +324,8 @@ class TerminalPcConsole final : public PcConsole {
   std::string stream_copy_;  // the byte stream, logged by the screen writer while the view shows the screen
   static constexpr std::size_t stream_copy_limit = 16384;
   std::string encoded_;
+  std::string held_stream_;
+  static constexpr std::size_t held_stream_limit = 65536;
   std::optional<TerminalStreamText> terminal_text_;  // the byte stream goes to a terminal
 
   TextScreen model_;
