@@ -117,5 +117,19 @@ TEST(AsciiPrefix, FindsTheFirstByteAtOrAbove0x80) {
   }
 }
 
+// The C locale's codeset is taken as plain ASCII without asking iconv: the
+// same glyphs and typed bytes as iconv's table for ASCII under another name.
+TEST(CharsetForCodeset, AsciiWithoutIconvIsWhatIconvGives) {
+  const TerminalCharset by_iconv = charset_for_codeset("ISO646-US");
+  for (const char* name : {"ANSI_X3.4-1968", "ASCII", "US-ASCII"}) {
+    const TerminalCharset cs = charset_for_codeset(name);
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<std::uint8_t>(b);
+      EXPECT_EQ(cs.glyph(byte), by_iconv.glyph(byte)) << name << " " << b;
+      EXPECT_EQ(cs.typed(byte), by_iconv.typed(byte)) << name << " " << b;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform
