@@ -4,7 +4,7 @@
 #include "intcon/io.hpp"
 
 #include <algorithm>
-#include <charconv>
+#include <cstring>
 
 namespace intcon {
 
@@ -142,10 +142,53 @@ void Io::write_text(std::string_view text, std::int16_t width) {
   console_.write_bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
+namespace {
+
+// A field of at most 16 bytes, built right-aligned in the first 16 of 32
+// blanks so that it can go out with one fixed-size copy (write_short).
+struct ShortField {
+  static constexpr std::size_t most = 16;
+  std::uint8_t bytes[2 * most];
+  std::uint8_t* end() { return bytes + most; }
+  ShortField() { std::memset(bytes, ' ', sizeof bytes); }
+};
+
+}  // namespace
+
+void Io::write_char_field(char c, std::int16_t width) {
+  if (io_error_ != 0 || static_cast<std::size_t>(width) > ShortField::most) {
+    write_blanks(width - 1);
+    console_.screen_write(static_cast<std::uint8_t>(c));
+    return;
+  }
+  ShortField field;
+  field.end()[-1] = static_cast<std::uint8_t>(c);
+  if (!ScreenWriter::is_control(static_cast<std::uint8_t>(c)))
+    console_.write_short(field.end() - width, static_cast<std::size_t>(width));
+  else
+    console_.write_bytes(field.end() - width, static_cast<std::size_t>(width));
+}
+
 void Io::write_number(std::int32_t value, std::int16_t width) {
-  char text[11];  // the longest is -2147483648
-  const char* const end = std::to_chars(text, text + sizeof text, value).ptr;
-  write_text(std::string_view(text, static_cast<std::size_t>(end - text)), width);
+  if (io_error_ != 0) return;
+  ShortField field;  // the longest number, -2147483648, is 11
+  std::uint8_t* const end = field.end();
+  std::uint8_t* p = end;
+  std::uint32_t v = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  do {
+    *--p = static_cast<std::uint8_t>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  if (value < 0) *--p = '-';
+  auto length = static_cast<std::size_t>(end - p);
+  if (width > 0 && static_cast<std::size_t>(width) > length) {
+    if (static_cast<std::size_t>(width) > ShortField::most) {
+      write_blanks(static_cast<long>(width) - static_cast<long>(length));
+    } else {
+      length = static_cast<std::size_t>(width);  // the field's blanks are there already
+    }
+  }
+  console_.write_short(end - length, length);
 }
 
 void Io::end_output_line() {

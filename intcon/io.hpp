@@ -56,7 +56,10 @@ class Io {
   void write_text(std::string_view text, std::int16_t width);
   void write_char(char c, std::int16_t width) {
     // With an error pending the console holds every write (see set_error).
-    if (width > 1) write_blanks(width - 1);
+    if (width > 1) [[unlikely]] {
+      write_char_field(c, width);
+      return;
+    }
     console_.screen_write(static_cast<std::uint8_t>(c));
   }
   void write_number(std::int32_t value, std::int16_t width);
@@ -101,6 +104,7 @@ class Io {
     console_.hold_output(true);
   }
   void write_blanks(long count);
+  void write_char_field(char c, std::int16_t width);
   // The location comes by value so the hot path builds nothing for it.
   [[noreturn]] void fail(const char* file, unsigned line);
 

@@ -77,6 +77,18 @@ class ScreenWriter {
     for (std::size_t i = 0; i < count; ++i) screen_write(bytes[i]);
   }
 
+  // The first `count` (at most 16) of 16 readable bytes, none of them a
+  // control byte: a short field, stored with one fixed-size copy where the
+  // buffer has room for all 16 (what lies past `count` is written over next).
+  void write_short(const std::uint8_t* bytes16, std::size_t count) {
+    if (gate_ - next_ >= 16 && (mode_ == Mode::stream || mode_ == Mode::screen)) [[likely]] {
+      std::memcpy(next_, bytes16, 16);
+      next_ += count;
+      return;
+    }
+    write_bytes(bytes16, count);
+  }
+
   // The same byte `count` times, as that many screen_write calls would show
   // it, in blocks: a run of characters is stored a line or a buffer at a
   // time instead of byte by byte.
@@ -107,11 +119,6 @@ class ScreenWriter {
   // Nothing on a byte stream.
   void clear_screen();
 
-  Mode mode() const { return mode_; }
-  // The colours text is written in: the start attribute, blinking off.
-  std::uint8_t attribute() const { return attr_; }
-
- private:
   // Bell, backspace, LF and CR are the only bytes with a rule of their own.
   static bool is_control(std::uint8_t byte) {
     using namespace control;
@@ -119,6 +126,11 @@ class ScreenWriter {
     return byte <= carriage_return && ((controls >> byte) & 1u) != 0;
   }
 
+  Mode mode() const { return mode_; }
+  // The colours text is written in: the start attribute, blinking off.
+  std::uint8_t attribute() const { return attr_; }
+
+ private:
   // The buffers' own byte type: a store through it cannot alias the writer's
   // other members (as a char type's would), so the compiler keeps them in
   // registers across a run of writes.

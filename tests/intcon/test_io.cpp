@@ -302,14 +302,28 @@ struct FieldCase {
 
 class Fields : public testing::TestWithParam<FieldCase> {};
 
+// Logged, and as shipped, where a short field goes out in one copy.
 TEST_P(Fields, FillThenValueNeverCut) {
-  ScriptedPcConsole pc(Output::stream);
-  {
-    intcon::Io io(pc);
-    GetParam().write(io);
-    io.check_io();
+  for (auto log : {ScriptedPcConsole::Log::bytes, ScriptedPcConsole::Log::none}) {
+    for (auto output : {Output::stream, Output::screen}) {
+      ScriptedPcConsole pc(output, log);
+      {
+        intcon::Io io(pc);
+        io.write_text("<", 0);
+        GetParam().write(io);
+        io.write_text(">", 0);
+        io.check_io();
+      }
+      if (output == Output::stream) {
+        EXPECT_EQ(pc.stream, "<" + GetParam().out + ">");
+      } else if (GetParam().out.find_first_of("\a\r\n") == std::string::npos) {
+        std::string shown;
+        for (int y = 0; y < 5; ++y) shown += pc.model.raw_text(y);
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        EXPECT_EQ(shown, "<" + GetParam().out + ">");
+      }
+    }
   }
-  EXPECT_EQ(pc.stream, GetParam().out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -330,6 +344,13 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"text_wider", [](intcon::Io& io) { io.write_text("abcdef", 3); }, "abcdef"},
         FieldCase{"text_min_width", [](intcon::Io& io) { io.write_text("a", INT16_MIN); }, "a"},
         FieldCase{"wide_field", [](intcon::Io& io) { io.write_char('x', 300); }, std::string(299, ' ') + "x"},
+        FieldCase{"char_in_16", [](intcon::Io& io) { io.write_char('x', 16); }, std::string(15, ' ') + "x"},
+        FieldCase{"char_in_17", [](intcon::Io& io) { io.write_char('x', 17); }, std::string(16, ' ') + "x"},
+        FieldCase{"bell_in_3", [](intcon::Io& io) { io.write_char('\a', 3); }, "  \a"},
+        FieldCase{"number_in_16", [](intcon::Io& io) { io.write_number(-42, 16); }, std::string(13, ' ') + "-42"},
+        FieldCase{"number_in_17", [](intcon::Io& io) { io.write_number(-42, 17); }, std::string(14, ' ') + "-42"},
+        FieldCase{"int32_min_in_16", [](intcon::Io& io) { io.write_number(INT32_MIN, 16); },
+                  std::string(5, ' ') + "-2147483648"},
         FieldCase{"line_end", [](intcon::Io& io) { io.end_output_line(); }, "\r\n"}),
     [](const testing::TestParamInfo<FieldCase>& p) { return std::string(p.param.name); });
 
