@@ -29,7 +29,8 @@ class Console {
   // Shows one byte at the cursor by the screen writer's rules.
   void screen_write(std::uint8_t byte) { writer_.screen_write(byte); }
   void write_bytes(const std::uint8_t* bytes, std::size_t count) { writer_.write_bytes(bytes, count); }
-  void write_short(const std::uint8_t* bytes16, std::size_t count) { writer_.write_short(bytes16, count); }
+  std::uint8_t* field_room_at() { return writer_.field_room_at(); }
+  void commit_field(std::size_t count) { writer_.commit_field(count); }
   // The same byte `count` times, as screen_write would show it.
   void write_run(std::uint8_t byte, std::size_t count) { writer_.write_run(byte, count); }
   // While a read's error is pending, every write does nothing.

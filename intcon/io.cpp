@@ -144,51 +144,58 @@ void Io::write_text(std::string_view text, std::int16_t width) {
 
 namespace {
 
-// A field of at most 16 bytes, built right-aligned in the first 16 of 32
-// blanks so that it can go out with one fixed-size copy (write_short).
-struct ShortField {
-  static constexpr std::size_t most = 16;
-  std::uint8_t bytes[2 * most];
-  std::uint8_t* end() { return bytes + most; }
-  ShortField() { std::memset(bytes, ' ', sizeof bytes); }
-};
+constexpr std::size_t room = ScreenWriter::field_room;
+constexpr char room_of_blanks[room + 1] = "                ";
+
+std::size_t digit_count(std::uint32_t v) {
+  std::size_t n = 1;
+  for (; v >= 10; v /= 10) ++n;
+  return n;
+}
 
 }  // namespace
 
+// A short field is built where it goes in the writer's buffer: sixteen
+// blanks in one store, then the text over the last of them.
 void Io::write_char_field(char c, std::int16_t width) {
-  if (io_error_ != 0 || static_cast<std::size_t>(width) > ShortField::most) {
-    write_blanks(width - 1);
-    console_.screen_write(static_cast<std::uint8_t>(c));
-    return;
+  const auto byte = static_cast<std::uint8_t>(c);
+  if (io_error_ == 0 && static_cast<std::size_t>(width) <= room && !ScreenWriter::is_control(byte)) {
+    if (std::uint8_t* out = console_.field_room_at()) {
+      std::memcpy(out, room_of_blanks, room);
+      out[width - 1] = byte;
+      console_.commit_field(static_cast<std::size_t>(width));
+      return;
+    }
   }
-  ShortField field;
-  field.end()[-1] = static_cast<std::uint8_t>(c);
-  if (!ScreenWriter::is_control(static_cast<std::uint8_t>(c)))
-    console_.write_short(field.end() - width, static_cast<std::size_t>(width));
-  else
-    console_.write_bytes(field.end() - width, static_cast<std::size_t>(width));
+  write_blanks(width - 1);
+  console_.screen_write(byte);
 }
 
 void Io::write_number(std::int32_t value, std::int16_t width) {
   if (io_error_ != 0) return;
-  ShortField field;  // the longest number, -2147483648, is 11
-  std::uint8_t* const end = field.end();
-  std::uint8_t* p = end;
   std::uint32_t v = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  const std::size_t length = digit_count(v) + (value < 0 ? 1u : 0u);  // at most 11
+  const std::size_t field =
+      width > 0 && static_cast<std::size_t>(width) > length ? static_cast<std::size_t>(width) : length;
+  std::uint8_t* out = field <= room ? console_.field_room_at() : nullptr;
+  std::uint8_t text[11];
+  std::uint8_t* end = text + length;
+  if (out != nullptr) {
+    std::memcpy(out, room_of_blanks, room);
+    end = out + field;
+  }
+  std::uint8_t* p = end;
   do {
     *--p = static_cast<std::uint8_t>('0' + v % 10);
     v /= 10;
   } while (v != 0);
   if (value < 0) *--p = '-';
-  auto length = static_cast<std::size_t>(end - p);
-  if (width > 0 && static_cast<std::size_t>(width) > length) {
-    if (static_cast<std::size_t>(width) > ShortField::most) {
-      write_blanks(static_cast<long>(width) - static_cast<long>(length));
-    } else {
-      length = static_cast<std::size_t>(width);  // the field's blanks are there already
-    }
+  if (out != nullptr) {
+    console_.commit_field(field);
+    return;
   }
-  console_.write_short(end - length, length);
+  write_blanks(static_cast<long>(field - length));
+  console_.write_bytes(text, length);
 }
 
 void Io::end_output_line() {

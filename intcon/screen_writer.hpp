@@ -77,17 +77,17 @@ class ScreenWriter {
     for (std::size_t i = 0; i < count; ++i) screen_write(bytes[i]);
   }
 
-  // The first `count` (at most 16) of 16 readable bytes, none of them a
-  // control byte: a short field, stored with one fixed-size copy where the
-  // buffer has room for all 16 (what lies past `count` is written over next).
-  void write_short(const std::uint8_t* bytes16, std::size_t count) {
-    if (gate_ - next_ >= 16 && (mode_ == Mode::stream || mode_ == Mode::screen)) [[likely]] {
-      std::memcpy(next_, bytes16, 16);
-      next_ += count;
-      return;
-    }
-    write_bytes(bytes16, count);
+  // A short field of printable bytes written in place: 16 bytes of the
+  // buffer to build it in, then commit_field with its length (at most 16);
+  // nullptr when there is no such room and the field must go byte by byte.
+  static constexpr std::size_t field_room = 16;
+  std::uint8_t* field_room_at() {
+    if (gate_ - next_ >= static_cast<std::ptrdiff_t>(field_room) && (mode_ == Mode::stream || mode_ == Mode::screen))
+        [[likely]]
+      return reinterpret_cast<std::uint8_t*>(next_);
+    return nullptr;
   }
+  void commit_field(std::size_t count) { next_ += count; }
 
   // The same byte `count` times, as that many screen_write calls would show
   // it, in blocks: a run of characters is stored a line or a buffer at a
