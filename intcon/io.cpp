@@ -4,6 +4,7 @@
 #include "intcon/io.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace intcon {
@@ -149,8 +150,35 @@ constexpr char room_of_blanks[room + 1] = "                ";
 
 std::size_t digit_count(std::uint32_t v) {
   std::size_t n = 1;
-  for (; v >= 10; v /= 10) ++n;
+  for (std::uint32_t bound = 10; n < 10 && v >= bound; bound *= 10) ++n;
   return n;
+}
+
+// "00" to "99": two digits for each division.
+constexpr auto digit_pairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The decimal digits of v, ending at `end`; returns their start.
+std::uint8_t* put_digits(std::uint32_t v, std::uint8_t* end) {
+  while (v >= 100) {
+    const std::size_t pair = 2 * (v % 100);
+    v /= 100;
+    *--end = static_cast<std::uint8_t>(digit_pairs[pair + 1]);
+    *--end = static_cast<std::uint8_t>(digit_pairs[pair]);
+  }
+  if (v >= 10) {
+    *--end = static_cast<std::uint8_t>(digit_pairs[2 * v + 1]);
+    *--end = static_cast<std::uint8_t>(digit_pairs[2 * v]);
+  } else {
+    *--end = static_cast<std::uint8_t>('0' + v);
+  }
+  return end;
 }
 
 }  // namespace
@@ -173,7 +201,7 @@ void Io::write_char_field(char c, std::int16_t width) {
 
 void Io::write_number(std::int32_t value, std::int16_t width) {
   if (io_error_ != 0) return;
-  std::uint32_t v = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  const std::uint32_t v = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
   const std::size_t length = digit_count(v) + (value < 0 ? 1u : 0u);  // at most 11
   const std::size_t field =
       width > 0 && static_cast<std::size_t>(width) > length ? static_cast<std::size_t>(width) : length;
@@ -184,12 +212,8 @@ void Io::write_number(std::int32_t value, std::int16_t width) {
     std::memcpy(out, room_of_blanks, room);
     end = out + field;
   }
-  std::uint8_t* p = end;
-  do {
-    *--p = static_cast<std::uint8_t>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  if (value < 0) *--p = '-';
+  std::uint8_t* const p = put_digits(v, end);
+  if (value < 0) p[-1] = '-';
   if (out != nullptr) {
     console_.commit_field(field);
     return;
