@@ -157,9 +157,9 @@ std::size_t digit_count(std::uint32_t v) {
 // "00" to "99": two digits for each division.
 constexpr auto digit_pairs = [] {
   std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
   }
   return pairs;
 }();
@@ -167,14 +167,15 @@ constexpr auto digit_pairs = [] {
 // The decimal digits of v, ending at `end`; returns their start.
 std::uint8_t* put_digits(std::uint32_t v, std::uint8_t* end) {
   while (v >= 100) {
-    const std::size_t pair = 2 * (v % 100);
+    const std::size_t pair = 2 * std::size_t{v % 100};
     v /= 100;
     *--end = static_cast<std::uint8_t>(digit_pairs[pair + 1]);
     *--end = static_cast<std::uint8_t>(digit_pairs[pair]);
   }
   if (v >= 10) {
-    *--end = static_cast<std::uint8_t>(digit_pairs[2 * v + 1]);
-    *--end = static_cast<std::uint8_t>(digit_pairs[2 * v]);
+    const std::size_t pair = 2 * std::size_t{v};
+    *--end = static_cast<std::uint8_t>(digit_pairs[pair + 1]);
+    *--end = static_cast<std::uint8_t>(digit_pairs[pair]);
   } else {
     *--end = static_cast<std::uint8_t>('0' + v);
   }
