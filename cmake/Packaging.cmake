@@ -1,7 +1,53 @@
 # The Debian package: `cpack -G DEB` in a build directory makes a .deb of the
-# four programs and their manual pages (what `cmake --install` puts in place).
-set(PACKAGE_MAINTAINER "consoleseries maintainers <consoleseries@localhost>" CACHE STRING
-    "The Maintainer field of the Debian package")
+# four programs and their manual pages (what `cmake --install` puts in place),
+# with the licence as a machine-readable copyright file and the changelog.
+# Whoever publishes a package names themselves here; the default is a
+# documentation domain (RFC 2606), a valid address that reaches no stranger.
+set(PACKAGE_MAINTAINER "the consoleseries authors <consoleseries@example.org>" CACHE STRING
+    "The Maintainer field of the Debian package and the signature of its changelog")
+
+# /usr/share/doc/consoleseries: copyright (LICENSE in the Debian format) and
+# changelog.gz (gzip -n: no name or time, so the same bytes every time).
+set(package_doc ${PROJECT_BINARY_DIR}/package-doc)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+# The permission notice, below the title and the copyright line.
+string(REGEX REPLACE "^.*\nCopyright \\(c\\) ([^\n]*)\n\n" "" notice "${licence}")
+string(REGEX MATCH "\nCopyright \\(c\\) ([^\n]*)\n" ignored "${licence}")
+set(copyright_holder "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "\n+$" "" notice "${notice}")
+string(REPLACE "\n\n" "\n.\n" notice "${notice}")
+string(REPLACE "\n" "\n " notice "${notice}")
+file(WRITE ${package_doc}/copyright
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+  "Upstream-Name: consoleseries\n"
+  "\n"
+  "Files: *\n"
+  "Copyright: ${copyright_holder}\n"
+  "License: Expat\n"
+  " ${notice}\n")
+configure_file(${PROJECT_SOURCE_DIR}/doc/changelog.in ${package_doc}/changelog @ONLY)
+find_program(GZIP gzip REQUIRED)
+add_custom_command(
+  OUTPUT ${package_doc}/changelog.gz
+  COMMAND ${GZIP} -9 -n -c ${package_doc}/changelog > ${package_doc}/changelog.gz
+  DEPENDS ${package_doc}/changelog
+  COMMENT "Compressing the changelog")
+add_custom_target(package_changelog ALL DEPENDS ${package_doc}/changelog.gz)
+install(FILES ${package_doc}/copyright ${package_doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+unset(licence)
+unset(notice)
+
+# `cmake --install --strip` (and so the package) strips the programs as
+# Debian's dh_strip does: the symbols and debug information, and the
+# compilers' .comment and .note sections, which nothing at run time reads.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program pisum harmsum notecombo startri)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()")
 
 set(CPACK_PACKAGE_NAME consoleseries)
 set(CPACK_PACKAGE_VENDOR consoleseries)
@@ -16,6 +62,12 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "triangle of asterisks, both on an 80x25 text screen of their own with a\n"
   "line editor. All four also work through pipes.")
 set(CPACK_STRIP_FILES ON)
+# The files' times in the package, the same on every build of a commit.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
+file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+  "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n"
+  "  set(ENV{SOURCE_DATE_EPOCH} \"${PACKAGE_SOURCE_DATE_EPOCH}\")\n"
+  "endif()\n")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)

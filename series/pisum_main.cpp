@@ -6,6 +6,8 @@ int main(int argc, char** argv) {
       "pisum",
       "Approximates pi by four times the sum of 1 - 1/3 + 1/5 - 1/7 + ..., taken in\n"
       "pairs until a pair falls within the accuracy typed (0.000001 to 1).\n"
-      "All arithmetic is in 32-bit floats, as the result line shows.\n"};
+      "Its variables are 32-bit floats, and every expression is evaluated in the\n"
+      "80-bit extended format (64-bit significand), so every digit is the same on\n"
+      "every CPU.\n"};
   return platform::program_main(argc, argv, info, series::pisum);
 }

@@ -1,17 +1,41 @@
-# Installs the build into a scratch prefix and checks that the four programs
-# and their manual pages are there. Run with -DBUILD_DIR=... -DPREFIX=...
-file(REMOVE_RECURSE "${PREFIX}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
-                RESULT_VARIABLE result OUTPUT_QUIET)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed: ${result}")
+# Installs the build into a scratch prefix, plainly and with --strip, and
+# checks that the four programs, their manual pages, the copyright file and
+# the changelog are there; stripped, a program keeps no symbol table, no debug
+# information and no compiler's .comment. Run with -DBUILD_DIR=... -DPREFIX=...
+# (-DREADELF=... names the build's readelf).
+if(NOT READELF)
+  find_program(READELF readelf REQUIRED)
 endif()
-foreach(program pisum harmsum notecombo startri)
-  if(NOT EXISTS "${PREFIX}/bin/${program}")
-    message(FATAL_ERROR "not installed: bin/${program}")
+foreach(strip "" --strip)
+  file(REMOVE_RECURSE "${PREFIX}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" ${strip}
+                  RESULT_VARIABLE result OUTPUT_QUIET)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install ${strip} failed: ${result}")
   endif()
-  if(NOT EXISTS "${PREFIX}/share/man/man1/${program}.1.gz")
-    message(FATAL_ERROR "not installed: share/man/man1/${program}.1.gz")
-  endif()
+  foreach(file share/doc/consoleseries/copyright share/doc/consoleseries/changelog.gz)
+    if(NOT EXISTS "${PREFIX}/${file}")
+      message(FATAL_ERROR "not installed: ${file}")
+    endif()
+  endforeach()
+  foreach(program pisum harmsum notecombo startri)
+    if(NOT EXISTS "${PREFIX}/bin/${program}")
+      message(FATAL_ERROR "not installed: bin/${program}")
+    endif()
+    if(NOT EXISTS "${PREFIX}/share/man/man1/${program}.1.gz")
+      message(FATAL_ERROR "not installed: share/man/man1/${program}.1.gz")
+    endif()
+    if(strip)
+      execute_process(COMMAND "${READELF}" -S -W "${PREFIX}/bin/${program}"
+                      OUTPUT_VARIABLE sections RESULT_VARIABLE result)
+      if(NOT result EQUAL 0)
+        message(FATAL_ERROR "readelf failed on bin/${program}")
+      endif()
+      string(REGEX MATCHALL "\\] \\.(symtab|debug_[a-z]+|comment|note) " left "${sections}")
+      if(left)
+        message(FATAL_ERROR "bin/${program} installed with --strip still has ${left}")
+      endif()
+    endif()
+  endforeach()
 endforeach()
 file(REMOVE_RECURSE "${PREFIX}")

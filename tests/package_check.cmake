@@ -1,7 +1,9 @@
 # The Debian package round trip: makes the .deb from a build (cpack -G DEB),
-# checks its control fields and its contents with dpkg-deb, unpacks it into a
-# scratch folder and runs each program from there once, an answer piped in.
-# Run with -DBUILD_DIR=... -DSCRATCH=...
+# checks its control fields and its contents with dpkg-deb, has lintian check
+# it as Debian's archive would (every tag, pedantic ones included, fails),
+# unpacks it into a scratch folder and runs each program from there once, an
+# answer piped in. Run with -DBUILD_DIR=... -DSCRATCH=...; -DKEEP_DEB=<file>
+# keeps a copy of the .deb there.
 foreach(var BUILD_DIR SCRATCH)
   if(NOT ${var})
     message(FATAL_ERROR "usage: cmake -DBUILD_DIR=... -DSCRATCH=... -P package_check.cmake")
@@ -13,6 +15,7 @@ set(VERSION "${CPACK_PACKAGE_VERSION}")
 find_program(DPKG_DEB dpkg-deb REQUIRED)
 find_program(DPKG dpkg REQUIRED)
 find_program(GZIP gzip REQUIRED)
+find_program(LINTIAN lintian REQUIRED)
 find_program(CPACK cpack PATHS "${CMAKE_COMMAND}/.." REQUIRED)
 
 # Runs a command; fails with its output unless it succeeds. Its standard
@@ -56,13 +59,15 @@ expect_field(Priority "^optional$")
 expect_field(Depends "^libc6 \\(>= [0-9.]+\\), libgcc-s1 \\(>= [0-9.]+\\), libstdc\\+\\+6 \\(>= [0-9.]+\\)$")
 expect_field(Description "^four exact console programs: .*\n pisum and harmsum .*pipes\\.$")
 
-# Contents: the four programs and their manual pages, nothing else.
+# Contents: the four programs, their manual pages, the copyright file and the
+# changelog, nothing else.
 run(listing ${DPKG_DEB} --contents "${deb}")
 string(REGEX MATCHALL "\\./usr/[^\n]*[^/\n]\n" files "${listing}")
 string(REPLACE "\n" "" files "${files}")
 list(SORT files)
 set(expected
   ./usr/bin/harmsum ./usr/bin/notecombo ./usr/bin/pisum ./usr/bin/startri
+  ./usr/share/doc/consoleseries/changelog.gz ./usr/share/doc/consoleseries/copyright
   ./usr/share/man/man1/harmsum.1.gz ./usr/share/man/man1/notecombo.1.gz
   ./usr/share/man/man1/pisum.1.gz ./usr/share/man/man1/startri.1.gz)
 if(NOT files STREQUAL expected)
@@ -75,6 +80,20 @@ if(NOT count EQUAL 4)
 endif()
 if(problems)
   message(FATAL_ERROR "${deb}:\n${problems}")
+endif()
+
+# lintian as root (CI) warns unless told that it is meant. No tag is
+# suppressed: the package is to be clean at every level.
+execute_process(COMMAND ${LINTIAN} --allow-root --display-info --display-experimental --pedantic
+                        --fail-on error,warning,info,pedantic,experimental "${deb}"
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(STRIP "${out}" out)
+if(NOT status EQUAL 0 OR NOT out STREQUAL "")
+  message(FATAL_ERROR "lintian (status ${status}) on ${deb}:\n${out}\n${err}")
+endif()
+message(STATUS "lintian -EIL +pedantic: no tags")
+if(KEEP_DEB)
+  file(COPY_FILE "${deb}" "${KEEP_DEB}")
 endif()
 
 # Unpacked, each program once from there (no controlling terminal: setsid).

@@ -2,14 +2,16 @@
 # Builds and runs every test: first the sources' format (.clang-format); the
 # default build (hardware extended arithmetic where the CPU has it) with the
 # benchmark programs built beside it, then clang-tidy over the programs' code
-# (.clang-tidy); the software arithmetic build; a 32-bit x86 build and a 64-bit
-# ARM cross build (its tests under qemu-user), both with their programs' piped
-# output compared byte for byte with the default build's; the programs and
-# their tests under AddressSanitizer and UndefinedBehaviorSanitizer; a short
-# run of each fuzz target; and the Debian package made, checked, unpacked and
-# run. Every build treats warnings as errors.
+# (.clang-tidy); the software arithmetic build; a 32-bit x86 build and cross
+# builds for 64-bit ARM, s390x (big-endian), ppc64le and riscv64 (their tests
+# under qemu-user), each with its programs' piped output compared byte for
+# byte with the default build's; the programs and their tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer; a short run of each fuzz
+# target; the Debian package made, checked (lintian too), unpacked and run;
+# and two builds of the same sources in two folders, which must give the same
+# bytes. Every build treats warnings as errors.
 #
-#   tools/check.sh [--no-cross]    --no-cross leaves out the 32-bit and ARM builds
+#   tools/check.sh [--no-cross]    --no-cross leaves out the 32-bit and cross builds
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -61,6 +63,11 @@ if [ "${cross}" -eq 1 ]; then
   reference=(-DE2E_REFERENCE_DIR="${PWD}/build/default")
   check_preset i386 "${reference[@]}"
   check_preset aarch64 "${reference[@]}"
+  # Debian's other CPUs: the other byte order, double-double and binary128
+  # long double, all on the software extended arithmetic.
+  check_preset s390x "${reference[@]}"
+  check_preset ppc64le "${reference[@]}"
+  check_preset riscv64 "${reference[@]}"
 fi
 check_preset asan
 
@@ -82,6 +89,9 @@ for target in "${targets[@]}"; do
 done
 stage "Debian package"
 cmake -DBUILD_DIR="${PWD}/build/default" -DSCRATCH="${PWD}/build/package-check" -P tests/package_check.cmake
+
+stage "reproducible"
+tools/reproducible.sh "${PWD}/build/reproducible"
 
 stage
 printf '%s\n' "${stage_times[@]}"

@@ -8,6 +8,11 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
           libbenchmark-dev tmux procps clang-format-14 clang-tidy-14
           g++-aarch64-linux-gnu qemu-user g++-12-multilib dpkg-dev locales)
+# The Debian package's check: lintian as Debian's archive runs it.
+packages+=(lintian)
+# Cross builds for s390x (big-endian), ppc64le and riscv64; qemu-user above
+# runs their tests.
+packages+=(g++-s390x-linux-gnu g++-powerpc64le-linux-gnu g++-riscv64-linux-gnu)
 
 missing=()
 for p in "${packages[@]}"; do

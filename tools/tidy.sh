@@ -4,7 +4,9 @@
 # finding. The build must have been configured and built (the code page
 # table is generated); BUILD_DIR names another one.
 #
-#   tools/tidy.sh [FILE-REGEX]    only the sources matching FILE-REGEX
+#   tools/tidy.sh [FILE-REGEX]    only those of them whose path from the
+#                                 root matches FILE-REGEX (an extended
+#                                 regular expression), e.g. 'platform/.*terminal'
 #
 # The tests are left out: GoogleTest's macros make each test file several
 # seconds of analysis, minutes in all, for code that is not shipped.
@@ -26,12 +28,25 @@ if [ ! -f "${build_dir}/compile_commands.json" ]; then
   exit 1
 fi
 
-files="${1:-^${PWD}/(platform|series|intcon)/}"
+# The programs' sources the build compiles, and of those the ones asked for:
+# the pattern chooses among them, and never brings in a test.
+pattern="${1:-}"
+files=()
+while IFS= read -r file; do
+  path="${file#"${PWD}/"}"
+  [[ "${path}" =~ ^(platform|series|intcon)/ ]] || continue
+  [ -z "${pattern}" ] || [[ "${path}" =~ ${pattern} ]] || continue
+  files+=("^${file}\$")
+done < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "${build_dir}/compile_commands.json" | sort -u)
+if [ "${#files[@]}" -eq 0 ]; then
+  echo "tools/tidy.sh: no source of platform/, series/ or intcon/ matches '${pattern}'" >&2
+  exit 1
+fi
 log="$(mktemp)"
 trap 'rm -f "${log}"' EXIT
 status=0
 "${run_clang_tidy}" -clang-tidy-binary "$(command -v "${clang_tidy}")" -p "${build_dir}" -j "$(nproc)" -quiet \
-  "${files}" >"${log}" 2>&1 || status=$?
+  "${files[@]}" >"${log}" 2>&1 || status=$?
 # Only the findings, each with its context; not the list of commands run.
 sed 's/\x1b\[[0-9;]*m//g' "${log}" |
   grep -v -E '^(\S*clang-tidy-[0-9]+ |[0-9]+ warnings? generated\.|Suppressed [0-9]+ warnings|Use -header-filter|Running clang-tidy)' || true

@@ -1,9 +1,10 @@
-// The command line shared by the four programs.
+// The command line shared by the four programs, as GNU tools read theirs.
 #include "platform/core/program.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "platform/core/program_end.hpp"
 
@@ -21,20 +22,61 @@ int checked_status(const ProgramInfo& info, int status) {
   return end.status;
 }
 
+// A wrong command line: what is wrong, the argument quoted, then where to
+// read more; status 2.
+int usage_error(const ProgramInfo& info, const char* before, std::string_view arg, const char* after = "") {
+  static_cast<void>(std::fprintf(stderr, "%s: %s'%.*s'%s\nTry '%s --help' for more information.\n", info.name, before,
+                                 static_cast<int>(arg.size()), arg.data(), after, info.name));
+  return 2;
+}
+
+enum class Option { none, help, version };
+
+// A long option by its name or an unambiguous beginning of it (--h, --vers).
+Option long_option(std::string_view name) {
+  if (name.empty()) return Option::none;
+  if (std::string_view("help").starts_with(name)) return Option::help;
+  if (std::string_view("version").starts_with(name)) return Option::version;
+  return Option::none;
+}
+
 }  // namespace
 
 int handle_arguments(int argc, char** argv, const ProgramInfo& info) {
-  if (argc <= 1) return -1;
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::printf("Usage: %s\n%s\nOptions: --help, --version. Manual: man %s\n", info.name, info.help, info.name);
-    return checked_status(info, 0);
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") {
+      // The end of the options; what follows would be operands, and there are none.
+      if (i + 1 < argc) return usage_error(info, "extra operand ", argv[i + 1]);
+      break;
+    }
+    if (arg.starts_with("--")) {
+      const std::string_view name = arg.substr(2, arg.find('=') - 2);
+      const Option option = long_option(name);
+      if (option == Option::none) return usage_error(info, "unrecognized option ", arg);
+      if (name.size() + 2 < arg.size()) {
+        const std::string_view full = option == Option::help ? "--help" : "--version";
+        return usage_error(info, "option ", full, " doesn't allow an argument");
+      }
+      if (option == Option::help) {
+        std::printf(
+            "Usage: %s [OPTION]\n%s\n      --help     display this help and exit\n"
+            "      --version  output version information and exit\n\nManual: man %s\n",
+            info.name, info.help, info.name);
+      } else {
+        std::printf(
+            "%s (consoleseries) %s\nCopyright (c) 2026 the consoleseries authors\n"
+            "License MIT: <https://opensource.org/license/mit>.\n"
+            "This is free software: you are free to change and redistribute it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.\n",
+            info.name, PROJECT_VERSION_STRING);
+      }
+      return checked_status(info, 0);
+    }
+    if (arg.size() > 1 && arg[0] == '-') return usage_error(info, "invalid option -- ", arg.substr(1, 1));
+    return usage_error(info, "extra operand ", arg);
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("%s %s\n", info.name, PROJECT_VERSION_STRING);
-    return checked_status(info, 0);
-  }
-  static_cast<void>(std::fprintf(stderr, "Usage: %s (takes no arguments; try --help)\n", info.name));
-  return 2;
+  return -1;
 }
 
 }  // namespace platform

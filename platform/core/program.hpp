@@ -1,5 +1,5 @@
-// The command line shared by all four programs: --help, --version, and a usage
-// message for anything else. With no arguments the program runs on the real
+// The command line shared by all four programs: --help, --version, -- to end
+// the options, and a usage message for anything else. With no arguments the program runs on the real
 // console. Each console has an entry of its own, in a library of its own, so
 // a program links only the console it runs on.
 #pragma once

@@ -113,6 +113,7 @@ class TerminalStdConsole final : public StdConsole {
   [[noreturn]] void exit(int status) override {
     output_buffer.flush();
     host_->restore();
+    end_shown_line();
     const ProgramEnd checked = checked_end(program_, status, host_->output_error());
     if (!checked.message.empty()) report_error(checked.message);
     host_->exit(checked.status);
@@ -123,6 +124,19 @@ class TerminalStdConsole final : public StdConsole {
   void flush_output() {
     output_buffer.flush();
     end_if_reader_gone();
+  }
+
+  // The result line has no line end; on a terminal the shell's prompt would
+  // land on it, so the terminal gets one at the end. A file or a pipe gets
+  // the program's bytes alone.
+  void end_shown_line() {
+    if (!mid_line_) return;
+    if (output_terminal_) {
+      host_->write_output("\n", 1);
+    } else if (dialogue_shown_) {
+      host_->write_keyboard_terminal("\n", 1);
+    }
+    mid_line_ = false;
   }
 
   // A reader gone (when that does not end the program by itself) ends it

@@ -129,20 +129,6 @@ TEST(IntconPipes, StartriEndsWhenItsOutputIsGone) {
   EXPECT_EQ(out.substr(10), " 141\n");
 }
 
-TEST(IntconPipes, HelpAndVersion) {
-  for (const char* name : {"notecombo", "startri"}) {
-    SCOPED_TRACE(name);
-    const e2e::Result help = e2e::run_piped(e2e::program(name), "", {"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind(std::string("Usage: ") + name + "\n", 0), 0u);
-    const e2e::Result version = e2e::run_piped(e2e::program(name), "", {"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.rfind(std::string(name) + ' ', 0), 0u);
-    const e2e::Result wrong = e2e::run_piped(e2e::program(name), "", {"extra"});
-    EXPECT_EQ(wrong.status, 2);
-  }
-}
-
 // ---- In a real terminal ----
 
 // A program started in the pane, watched so that the test can see when it has

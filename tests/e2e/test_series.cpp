@@ -147,27 +147,15 @@ TEST(SeriesFiles, StandardOutputIntoAClosedPipe) {
   }
 }
 
-TEST(SeriesPipes, CommandLine) {
-  for (const char* name : {"pisum", "harmsum"}) {
-    SCOPED_TRACE(name);
-    const e2e::Result help = e2e::run_piped(e2e::program(name), "", {"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind(std::string("Usage: ") + name, 0), 0u);
-    const e2e::Result version = e2e::run_piped(e2e::program(name), "", {"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.rfind(std::string(name) + " ", 0), 0u);
-    const e2e::Result other = e2e::run_piped(e2e::program(name), "0.5\n", {"0.5"});
-    EXPECT_EQ(other.status, 2);
-    EXPECT_EQ(other.out, "");
-    EXPECT_NE(other.err, "");
-  }
-}
-
 // ---- In a terminal ----
 
-std::string read_text(const std::string& path) {
+std::string read_file(const std::string& path) {
   std::ifstream f(path);
-  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+std::string read_text(const std::string& path) {
+  std::string text = read_file(path);
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
 }
@@ -257,6 +245,9 @@ TEST(SeriesTerminal, PisumClearsAsksAgainWritesBelowTheAnswerAndWaitsForAKey) {
   pane.expect_waiting_for_a_key();
   pane.tmux.key("Up");
   pane.expect_clean_end();
+  // The shell's prompt on a line of its own, below the result line.
+  ASSERT_TRUE(pane.tmux.wait_for_text("next>"));
+  pane.expect_screen({"Podaj dokladnosc: abc", "Podaj dokladnosc: 0.001", result, "next>"});
   pane.expect_nothing_left_in_input();
 }
 
@@ -317,20 +308,13 @@ TEST(SeriesTerminal, KeyTypedAheadEndsTheWaitAtOnce) {
 // Standard input from a pipe, with a terminal present: the answer and the
 // key come from the pipe, the terminal is still cleared but never read.
 TEST(SeriesTerminal, PipedInputGivesTheKeyEvenWhenATerminalIsThere) {
-  struct Case {
-    const char* input;
-    const char* screen;
-  };
-  const Case cases[] = {
-      {"printf '0.5\\nk'", "Podaj dokladnosc: Suma 4.000000 z dokladnoscia 0.500000next>"},
-      {"printf '0.5\\n'", "Podaj dokladnosc: Suma 4.000000 z dokladnoscia 0.500000next>"},  // no key: at once
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.input);
-    SeriesPane pane("pisum", {.input_from = c.input, .output_to_file = false});
+  // The shell's prompt on a line of its own.
+  for (const char* input : {"printf '0.5\\nk'", "printf '0.5\\n'" /* no key: at once */}) {
+    SCOPED_TRACE(input);
+    SeriesPane pane("pisum", {.input_from = input, .output_to_file = false});
     pane.expect_clean_end();
     ASSERT_TRUE(pane.tmux.wait_for_text("next>"));
-    pane.expect_screen({c.screen});
+    pane.expect_screen({"Podaj dokladnosc: Suma 4.000000 z dokladnoscia 0.500000", "next>"});
     pane.expect_nothing_left_in_input();
   }
 }
@@ -350,7 +334,10 @@ TEST(SeriesTerminal, RedirectedOutputStillClearsTheScreenAndWaitsForAKey) {
   pane.expect_waiting_for_a_key();
   pane.tmux.key("Down");
   pane.expect_clean_end();
-  EXPECT_EQ(read_text(pane.tmux.directory() + "/out"), prompt + result);
+  ASSERT_TRUE(pane.tmux.wait_for_text("next>"));
+  pane.expect_screen({"Podaj dokladnosc: 0.25", result, "next>"});
+  // The file has the program's bytes alone: no line end after the result.
+  EXPECT_EQ(read_file(pane.tmux.directory() + "/out"), prompt + result);
   pane.expect_nothing_left_in_input();
 }
 

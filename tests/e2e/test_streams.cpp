@@ -1,5 +1,5 @@
-// The four programs at the edges of their streams: output that cannot be
-// written, input that cannot be read, a reader that has gone, keys typed
+// The four programs at the edges of their streams: the command line, output
+// that cannot be written, input that cannot be read, a reader that has gone, keys typed
 // after the last one a program uses, output redirected while the keyboard is
 // a terminal, and text in a UTF-8 locale.
 #include <gtest/gtest.h>
@@ -36,6 +36,77 @@ std::string run_shell(const std::string& program, const std::string& input, cons
       testing::TempDir() + "streams_input_" + std::to_string(getpid()) + "_" + std::to_string(++runs);
   std::ofstream(file, std::ios::binary) << input;
   return e2e::run_command({"setsid", "-w", "sh", "-c", shell, e2e::program(program), file}, status);
+}
+
+// ---- The command line ----
+
+// As GNU tools read theirs: the first of --help and --version answers (a
+// long option may be shortened), `--` ends the options, and anything else is
+// named on standard error with the hint, status 2, before the program starts.
+TEST(CommandLine, OptionsAsGnuToolsReadThem) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* answer;  // "help", "version", "run" (as with no arguments), or the error's first line
+  };
+  const Case cases[] = {
+      {{"--help"}, "help"},
+      {{"--he"}, "help"},
+      {{"--help", "--bogus"}, "help"},
+      {{"--version"}, "version"},
+      {{"--v"}, "version"},
+      {{"--version", "--help"}, "version"},
+      {{"--"}, "run"},
+      {{"--bogus"}, "unrecognized option '--bogus'"},
+      {{"--bogus", "--help"}, "unrecognized option '--bogus'"},
+      {{"--helpx"}, "unrecognized option '--helpx'"},
+      {{"--help=yes"}, "option '--help' doesn't allow an argument"},
+      {{"--vers=1"}, "option '--version' doesn't allow an argument"},
+      {{"-h"}, "invalid option -- 'h'"},
+      {{"0.5"}, "extra operand '0.5'"},
+      {{"-"}, "extra operand '-'"},
+      {{"--", "--help"}, "extra operand '--help'"},
+      {{"--", "--"}, "extra operand '--'"},
+  };
+  for (const Program& p : programs) {
+    const std::string name = p.name;
+    const e2e::Result plain = e2e::run_piped(e2e::program(name), p.input);
+    ASSERT_EQ(plain.status, 0) << name;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(name + " " + testing::PrintToString(c.args));
+      const e2e::Result r = e2e::run_piped(e2e::program(name), p.input, c.args);
+      const std::string answer = c.answer;
+      if (answer == "help") {
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.rfind("Usage: " + name + " [OPTION]\n", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("\n      --help     display this help and exit\n"
+                             "      --version  output version information and exit\n"),
+                  std::string::npos)
+            << r.out;
+        // The series programs' arithmetic as it is: not in floats alone.
+        if (name == "pisum" || name == "harmsum") {
+          EXPECT_NE(r.out.find("80-bit extended format"), std::string::npos);
+        }
+      } else if (answer == "version") {
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, name + " (consoleseries) " PROJECT_VERSION_STRING
+                                "\n"
+                                "Copyright (c) 2026 the consoleseries authors\n"
+                                "License MIT: <https://opensource.org/license/mit>.\n"
+                                "This is free software: you are free to change and redistribute it.\n"
+                                "There is NO WARRANTY, to the extent permitted by law.\n");
+      } else if (answer == "run") {
+        EXPECT_EQ(r.status, plain.status);
+        EXPECT_EQ(r.out, plain.out);
+        EXPECT_EQ(r.err, plain.err);
+      } else {
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");  // the program did not run
+        EXPECT_EQ(r.err, name + ": " + answer + "\nTry '" + name + " --help' for more information.\n");
+      }
+    }
+  }
 }
 
 // ---- Output that cannot be written, input that cannot be read ----

@@ -1,8 +1,15 @@
-// A Latin-2 locale, pl_PL.ISO-8859-2, made for a test in a directory of its
-// own where the machine has the locale sources (the locales package); with
-// LOCPATH=dir() the C library finds it. Gone with the object.
+// A Latin-2 locale, pl_PL.ISO-8859-2, and the C library's C.UTF-8, made for a
+// test in a directory of its own where the machine has the locale sources
+// (the locales package); with LOCPATH=dir() the C library finds them. Gone
+// with the object.
+//
+// They are written in the byte order of the test program itself: under a
+// user-mode emulator of a CPU of the other byte order (qemu-s390x on x86), the
+// emulated C library rejects the host's own locale files, so the system's
+// C.UTF-8 is not one it can load.
 #pragma once
 
+#include <bit>
 #include <cstdlib>
 #include <string>
 
@@ -17,11 +24,12 @@ class Latin2Locale {
     char tmpl[] = "/tmp/latin2-locale-XXXXXX";
     if (mkdtemp(tmpl) == nullptr) return;
     dir_ = tmpl;
-    const std::string cmd = "localedef -i pl_PL -f ISO-8859-2 " + dir_ + "/" + name + " >/dev/null 2>&1";
-    made_ = std::system(cmd.c_str()) == 0;
+    made_ = make("pl_PL", "ISO-8859-2", name) && make("C", "UTF-8", "C.utf8");
   }
   ~Latin2Locale() {
-    if (!dir_.empty()) static_cast<void>(std::system(("rm -rf " + dir_).c_str()));
+    if (dir_.empty()) return;
+    // Left behind in /tmp at worst; nothing to report from a destructor.
+    if (std::system(("rm -rf " + dir_).c_str()) != 0) return;
   }
   Latin2Locale(const Latin2Locale&) = delete;
   Latin2Locale& operator=(const Latin2Locale&) = delete;
@@ -30,6 +38,13 @@ class Latin2Locale {
   const std::string& dir() const { return dir_; }
 
  private:
+  bool make(const char* source, const char* charmap, const char* locale) const {
+    const char* order = std::endian::native == std::endian::big ? "--big-endian" : "--little-endian";
+    const std::string cmd = std::string("localedef ") + order + " -i " + source + " -f " + charmap + " " + dir_ + "/" +
+                            locale + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  }
+
   std::string dir_;
   bool made_ = false;
 };

@@ -207,5 +207,36 @@ TEST(TerminalStdConsole, DialogueOnTheKeyboardsTerminal) {
   }
 }
 
+// The result line has no line end of its own. A terminal that shows it gets
+// one at the end, so the shell's prompt starts a line of its own; a pipe or
+// file gets exactly the program's bytes.
+TEST(TerminalStdConsole, ATerminalShowingTheLastLineGetsItsLineEndAtTheEnd) {
+  struct Case {
+    const char* what;
+    bool input_terminal, output_terminal;
+    const char* written;
+    const char* output;             // standard output, at the end
+    const char* keyboard_terminal;  // the dialogue's copy, when output is redirected
+  };
+  const Case cases[] = {
+      {"output a terminal", false, true, "Suma 4.000000", "Suma 4.000000\n", ""},
+      {"output a terminal, line ended", false, true, "Suma\n", "Suma\n", ""},
+      {"output a pipe, keyboard a terminal", true, false, "Suma 4.000000", "Suma 4.000000", "Suma 4.000000\n"},
+      {"all pipes", false, false, "Suma 4.000000", "Suma 4.000000", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto owned = std::make_unique<FakeHost>();
+    FakeHost& host = *owned;
+    host.input_terminal = c.input_terminal;
+    host.output_terminal = c.output_terminal;
+    auto con = open_terminal_std_console(std::move(owned), "prog");
+    con->write_output(c.written);
+    EXPECT_EQ(exit_status([&] { con->exit(0); }), 0);
+    EXPECT_EQ(host.output, c.output);
+    EXPECT_EQ(host.keyboard_terminal, c.keyboard_terminal);
+  }
+}
+
 }  // namespace
 }  // namespace platform

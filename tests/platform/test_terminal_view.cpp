@@ -666,60 +666,76 @@ TEST(TerminalView, OnlyTerminalsThatMoveTheCursorArePainted) {
 }
 
 // The codeset as the C library reads the environment: the variables in their
-// order of precedence, names the system does not have, and a Latin-2 locale
-// made for the test where the machine has the locale sources.
+// order of precedence, names the system does not have, and a Latin-2 locale.
+// The locales are the test's own (LOCPATH), made in the test program's byte
+// order, so that an emulated CPU of the other order reads them too; where the
+// machine cannot make them, the system's C.UTF-8 serves.
 class LocaleCodeset : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { latin2_ = std::make_unique<platform_test::Latin2Locale>(); }
-  static void TearDownTestSuite() { latin2_.reset(); }
-  void SetUp() override {
-    for (const char* v : {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"}) unsetenv(v);
+  static void SetUpTestSuite() { locales_ = std::make_unique<platform_test::Latin2Locale>(); }
+  static void TearDownTestSuite() { locales_.reset(); }
+
+  struct Environment {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+  };
+  // locale_codeset() and locale_is_utf8() as a process with `env` sees them,
+  // as "<codeset> <0|1>". In a child: the C library keeps a copy of LOCPATH
+  // for good, which the leak checker would report at exit.
+  static std::string codeset_in(const Environment& env) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      for (const char* v : {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"}) unsetenv(v);
+      if (locales_->made()) setenv("LOCPATH", locales_->dir().c_str(), 1);
+      if (env.lc_all) setenv("LC_ALL", env.lc_all, 1);
+      if (env.lc_ctype) setenv("LC_CTYPE", env.lc_ctype, 1);
+      if (env.lang) setenv("LANG", env.lang, 1);
+      const std::string seen = locale_codeset() + (locale_is_utf8() ? " 1" : " 0");
+      _exit(write(fds[1], seen.data(), seen.size()) == static_cast<ssize_t>(seen.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string seen;
+    char buffer[64];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = -1;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      return "child failed: " + seen;
+    return seen;
   }
-  void TearDown() override { SetUp(); }
-  static inline std::unique_ptr<platform_test::Latin2Locale> latin2_;
+
+  static inline std::unique_ptr<platform_test::Latin2Locale> locales_;
 };
 
 TEST_F(LocaleCodeset, FromTheVariablesInTheirOrder) {
   struct Case {
-    const char* lc_all;
-    const char* lc_ctype;
-    const char* lang;
+    Environment env;
     const char* want;
   };
   const Case cases[] = {
-      {nullptr, nullptr, nullptr, "ANSI_X3.4-1968"},
-      {nullptr, nullptr, "C", "ANSI_X3.4-1968"},
-      {nullptr, nullptr, "C.UTF-8", "UTF-8"},
-      {nullptr, nullptr, "C.utf8", "UTF-8"},
-      {"C", nullptr, "C.UTF-8", "ANSI_X3.4-1968"},               // LC_ALL first
-      {nullptr, "C.UTF-8", "C", "UTF-8"},                        // then LC_CTYPE
-      {"", "C.UTF-8", nullptr, "UTF-8"},                         // an empty variable counts as unset
-      {nullptr, nullptr, "xx_NOWHERE.UTF-8", "ANSI_X3.4-1968"},  // not on this system: the C locale
+      {{nullptr, nullptr, nullptr}, "ANSI_X3.4-1968 0"},
+      {{nullptr, nullptr, "C"}, "ANSI_X3.4-1968 0"},
+      {{nullptr, nullptr, "C.UTF-8"}, "UTF-8 1"},
+      {{nullptr, nullptr, "C.utf8"}, "UTF-8 1"},
+      {{"C", nullptr, "C.UTF-8"}, "ANSI_X3.4-1968 0"},               // LC_ALL first
+      {{nullptr, "C.UTF-8", "C"}, "UTF-8 1"},                        // then LC_CTYPE
+      {{"", "C.UTF-8", nullptr}, "UTF-8 1"},                         // an empty variable counts as unset
+      {{nullptr, nullptr, "xx_NOWHERE.UTF-8"}, "ANSI_X3.4-1968 0"},  // not on this system: the C locale
   };
   for (const Case& c : cases) {
-    SetUp();
-    if (c.lc_all) setenv("LC_ALL", c.lc_all, 1);
-    if (c.lc_ctype) setenv("LC_CTYPE", c.lc_ctype, 1);
-    if (c.lang) setenv("LANG", c.lang, 1);
-    EXPECT_EQ(locale_codeset(), c.want) << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
-                                        << (c.lang ? c.lang : "-");
-    EXPECT_EQ(locale_is_utf8(), std::string(c.want) == "UTF-8");
+    EXPECT_EQ(codeset_in(c.env), c.want) << (c.env.lc_all ? c.env.lc_all : "-") << " "
+                                         << (c.env.lc_ctype ? c.env.lc_ctype : "-") << " "
+                                         << (c.env.lang ? c.env.lang : "-");
   }
 }
 
 TEST_F(LocaleCodeset, Latin2LocaleIsReadAsTheSystemReadsIt) {
-  if (!latin2_->made()) GTEST_SKIP() << platform_test::Latin2Locale::missing;
-  // In a child: the C library keeps a copy of LOCPATH for good, which the
-  // leak checker would report at exit.
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("LOCPATH", latin2_->dir().c_str(), 1);
-    setenv("LANG", "pl_PL.ISO-8859-2", 1);
-    _exit(locale_codeset() == "ISO-8859-2" && !locale_is_utf8() ? 0 : 1);
-  }
-  int status = -1;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "pl_PL.ISO-8859-2 is not read as ISO-8859-2";
+  if (!locales_->made()) GTEST_SKIP() << platform_test::Latin2Locale::missing;
+  EXPECT_EQ(codeset_in({nullptr, nullptr, platform_test::Latin2Locale::name}), "ISO-8859-2 0");
 }
 
 }  // namespace
