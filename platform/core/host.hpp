@@ -55,6 +55,9 @@ class Host : public Interface {
   // ---- What the program was started with ----
 
   virtual bool is_terminal(StandardStream stream) = 0;
+  // Whether the stream is a pipe (or a socket): something another program
+  // reads, which may well show it on the same terminal.
+  virtual bool is_pipe(StandardStream stream) = 0;
   // The terminal's type (the TERM variable), nullptr when unknown; see
   // term_can_paint.
   virtual const char* terminal_type() = 0;
@@ -112,7 +115,9 @@ class Host : public Interface {
   virtual std::chrono::milliseconds now() = 0;
 
   // Puts the keyboard's terminal into raw mode: no echo, no line editing,
-  // each byte as typed. False when standard input is no terminal.
+  // each byte as typed. False when standard input is no terminal. What was
+  // typed ahead before, while the terminal was still in its line mode, is
+  // read as typed too (Enter as CR, not as the line mode's LF).
   virtual bool enter_raw(RawKeys keys) = 0;
   // Puts the terminal back as it was found and writes the leave sequence, if
   // raw mode or a view is active. Safe to call any number of times.
@@ -127,6 +132,10 @@ class Host : public Interface {
   virtual InputRead read_input(std::uint8_t* buffer, std::size_t capacity, int timeout_ms) = 0;
   // Drops what the keyboard's terminal holds typed ahead and unread.
   virtual void discard_typed_ahead() = 0;
+  // The last `count` bytes read_input gave were not used: standard input,
+  // where it can be (a file), is set back to just after the last byte used,
+  // for whatever reads it next. A pipe cannot give them back.
+  virtual void give_back_input(std::size_t count) = 0;
 };
 
 }  // namespace platform

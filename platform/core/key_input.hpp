@@ -47,8 +47,9 @@ class PipedKeys {
     pos_ = 0;
     len_ = count;
   }
-  // Whether bytes read are still to be taken.
+  // Whether bytes read are still to be taken, and how many.
   bool holds_bytes() const { return pos_ < len_; }
+  std::size_t unread() const { return len_ - pos_; }
 
   // Takes bytes until one key is made and appends it to `keys`; one key at a
   // time, so that a break discards what is still held.

@@ -39,6 +39,7 @@ void ScriptedPcConsole::stream_write(const std::uint8_t* data, std::size_t count
 }
 
 void ScriptedPcConsole::output_done() {
+  ++outputs_done;
   if (break_armed_ && bytes.size() >= break_at_) {
     break_armed_ = false;
     break_flag = 1;

@@ -47,6 +47,7 @@ class ScriptedPcConsole final : public PcConsole {
   int bells = 0;
   int key_reads = 0;  // read_key calls, including the one that found the input ended
   int typeahead_discards = 0;
+  int outputs_done = 0;  // output_done calls: the times the writer told of new output
   std::size_t keys_left() const { return script_.size(); }
 
   Sinks sinks() override {

@@ -39,10 +39,12 @@ PcConsoleModes pc_console_modes(const PcConsoleStart& start) {
   if (start.output_terminal && can_paint) {
     modes.view = PcConsoleModes::View::output;
     modes.pace_every = lines_per_clock_look;
-  } else if (start.input_terminal && !start.output_terminal && can_paint) {
+  } else if (start.input_terminal && !start.output_terminal && can_paint && !start.output_pipe) {
     modes.view = PcConsoleModes::View::keyboard_terminal;
     modes.log_stream = true;
     modes.pace_every = statements_per_clock_look;
+  } else if (start.input_terminal && !start.output_terminal && can_paint) {
+    modes.keypad_only = true;
   }
   modes.stream_on_terminal = start.output_terminal && !can_paint;
   modes.utf8 = start.utf8_text;
@@ -64,8 +66,9 @@ class TerminalPcConsole final : public PcConsole {
       : host_(std::move(host)),
         program_(program),
         charset_(host_->terminal_charset()),
-        modes_(pc_console_modes({host_->is_terminal(StandardStream::input), host_->is_terminal(StandardStream::output),
-                                 host_->terminal_type(), host_->text_is_utf8()})) {
+        modes_(
+            pc_console_modes({host_->is_terminal(StandardStream::input), host_->is_terminal(StandardStream::output),
+                              host_->terminal_type(), host_->text_is_utf8(), host_->is_pipe(StandardStream::output)})) {
     break_flag = 0;
     host_->start(/*break_key=*/true);
     if (modes_.view == PcConsoleModes::View::keyboard_terminal && !host_->open_keyboard_terminal()) modes_.drop_view();
@@ -74,6 +77,11 @@ class TerminalPcConsole final : public PcConsole {
       view_.emplace(charset_);
       size_ = host_->window_size(screen_on());
       host_->set_leave_sequence(screen_on(), TerminalView::reset_sequence());
+    }
+    if (modes_.keypad_only && !host_->open_keyboard_terminal()) modes_.keypad_only = false;
+    if (modes_.keypad_only) {
+      host_->set_leave_sequence(ScreenOn::keyboard_terminal, TerminalView::reset_sequence());
+      set_keypad_mode();
     }
     if (modes_.raw_keys) modes_.raw_keys = host_->enter_raw(RawKeys::break_key);
     live_console = this;
@@ -112,7 +120,11 @@ class TerminalPcConsole final : public PcConsole {
   }
 
   void present() override {
-    if (!view_) return;
+    if (!view_) {
+      // Back from a suspension, whose restore reset the keypad mode.
+      if (modes_.keypad_only && host_->take_repaint_request()) set_keypad_mode();
+      return;
+    }
     drain_stream_copy();
     if (host_->take_repaint_request()) {
       size_ = host_->window_size(screen_on());
@@ -170,10 +182,17 @@ class TerminalPcConsole final : public PcConsole {
       write_screen(frame_.data(), frame_.size());
     }
     write_held_stream();  // the view's last frame drained the byte log into it
+    // What was read from a pipe or file and not used is the next reader's.
+    if (!modes_.raw_keys) host_->give_back_input(piped_.unread());
     host_->restore();
   }
 
  private:
+  void set_keypad_mode() {
+    const std::string_view keypad = TerminalView::keypad_sequence();
+    host_->write_keyboard_terminal(keypad.data(), keypad.size());
+  }
+
   ScreenOn screen_on() const {
     return modes_.view == PcConsoleModes::View::output ? ScreenOn::output : ScreenOn::keyboard_terminal;
   }

@@ -23,6 +23,7 @@ struct PcConsoleStart {
   bool output_terminal = false;
   const char* terminal_type = nullptr;  // TERM; nullptr when unset
   bool utf8_text = false;               // the locale's text is UTF-8
+  bool output_pipe = false;             // standard output is a pipe: its reader shows it, if anyone
 };
 
 // How it works with that.
@@ -46,6 +47,9 @@ struct PcConsoleModes {
   bool raw_keys = false;
   // output_done() calls between looks at the clock (0: never, no view).
   unsigned pace_every = 0;
+  // No view, but the keyboard's terminal, one that can paint, is put in the
+  // keypad mode the view sets (so that the keypad's Enter is Enter).
+  bool keypad_only = false;
 
   // The keyboard's terminal could not be opened: no view, a plain stream.
   void drop_view();
@@ -56,7 +60,9 @@ struct PcConsoleModes {
 // cannot move its cursor takes the byte stream, as a pipe does. Standard
 // output redirected and the keyboard a terminal that can paint: the screen is
 // shown on the keyboard's terminal all the same, and the byte stream goes to
-// the redirected output unchanged.
+// the redirected output unchanged; but not when standard output is a pipe,
+// whose reader may show the stream on that same terminal (`| tee log`): two
+// pictures there would garble each other, so the reader's is the only one.
 PcConsoleModes pc_console_modes(const PcConsoleStart& start);
 
 // The console on `host`, which it keeps to the end. `program` names the

@@ -137,27 +137,33 @@ void TerminalView::feed_lines(int n, int rows, std::string& frame) {
 }
 
 // The model's lines moved up past the terminal's top row (from line number
-// `from` to `to` at the top): the terminal scrolls as far, each line that
-// leaves it painted first as the model still holds it, so that the
-// scrollback keeps what a console scrolling line by line would have left.
-// Lines that never reached the terminal go there too while the model still
-// holds every one of them; beyond that (bulk output) only what was shown is
-// kept.
+// `from` to `to` at the top): the terminal scrolls too, each line painted
+// as the model holds it just before it leaves the top, so that the
+// scrollback keeps what a console scrolling line by line would have left,
+// lines the terminal never showed included. A line the model no longer
+// holds (bulk output, more than its history between two frames) does not go
+// there at all, not even as the terminal last showed it, which may be an
+// older state of it: the scrollback skips from the lines before to the first
+// one still held, and those lost between are lost whole.
 void TerminalView::scroll_terminal(const TextScreen& model, std::uint64_t from, std::uint64_t to, int rows, int columns,
                                    std::string& frame) {
-  const std::uint64_t shown_leaving = std::min<std::uint64_t>(to - from, static_cast<std::uint64_t>(rows));
-  for (int r = 0; r < static_cast<int>(shown_leaving); ++r)
-    if (const Cell* l = model.numbered_line(from + static_cast<std::uint64_t>(r))) paint_row(r, l, columns, frame);
-  feed_lines(static_cast<int>(shown_leaving), rows, frame);
-  std::uint64_t next = from + shown_leaving;
-  if (next == to || model.numbered_line(next) == nullptr) return;
-  // The terminal is blank now; the lines it never showed pass through its
-  // top rows a terminalful at a time.
+  std::uint64_t next = std::max(from, model.oldest_held());
   while (next < to) {
     const int n = static_cast<int>(std::min<std::uint64_t>(to - next, static_cast<std::uint64_t>(rows)));
     for (int r = 0; r < n; ++r) paint_row(r, model.numbered_line(next + static_cast<std::uint64_t>(r)), columns, frame);
     feed_lines(n, rows, frame);
     next += static_cast<std::uint64_t>(n);
+  }
+}
+
+// A repaint of a terminal whose contents are unknown: each row erased on its
+// own. Never an erase of the whole screen, which many terminals (tmux, and
+// others) take for the screen's leaving it and copy into their scrollback.
+void TerminalView::erase_rows(std::string& frame) {
+  set_attribute(default_attr, frame);
+  for (int r = 0; r < size_.lines; ++r) {
+    move_to(r, 0, frame);
+    frame += "\x1b[2K";
   }
 }
 
@@ -175,11 +181,22 @@ void TerminalView::draw(const TextScreen& model, TerminalSize size, std::string&
 
   if (!shadow_valid_ || size != size_) {
     size_ = size;
-    frame += "\x1b[0m\x1b[H\x1b[2J";
+    if (!painted_) {
+      // The program's start: its screen replaces what the shell showed,
+      // which the terminal keeps in its scrollback.
+      frame += "\x1b[0m\x1b[H\x1b[2J";
+      row_ = column_ = 0;
+      attr_ = default_attr;
+    } else {
+      row_ = column_ = attr_ = -1;
+      erase_rows(frame);
+    }
+    // The keypad's keys as keys of their own (Enter, digits, operators), not
+    // as the main keyboard's: see keypad_sequence.
+    frame += keypad_sequence();
     for (auto& row : shadow_) std::fill(std::begin(row), std::end(row), blank);
     shadow_valid_ = true;
-    row_ = column_ = 0;
-    attr_ = default_attr;
+    painted_ = true;
   } else if (model.clear_count() == clears_seen_ && top > top_) {
     scroll_terminal(model, top_, top, rows, columns, frame);
   }

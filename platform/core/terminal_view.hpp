@@ -44,7 +44,9 @@ class TerminalView {
   void draw(const TextScreen& model, TerminalSize size, std::string& frame);
 
   // The terminal's contents are unknown (at start, after a resize or a resume
-  // from a suspension): the next draw clears it and paints every cell.
+  // from a suspension): the next draw paints every cell. The first frame
+  // clears the terminal; every later one erases it row by row, so that a
+  // repaint adds nothing to the terminal's scrollback.
   void invalidate() { shadow_valid_ = false; }
 
   // The bell sounds with the next frame (once, however often it was rung).
@@ -63,9 +65,15 @@ class TerminalView {
   };
   ShellCursor shell_cursor(const TextScreen& model) const;
 
-  // What undoes anything a frame cut short may leave set (colours, a hidden
-  // cursor); safe to write at any moment.
-  static std::string_view reset_sequence() { return "\x1b[0m\x1b[?25h"; }
+  // Sent with every full repaint: the terminal's application keypad mode, in
+  // which the keypad's Enter, digits and operators send sequences of their
+  // own (ESC O M, ESC O p..y, ...) that the key decoder tells from Ctrl-J and
+  // the main keys, as the PC keyboard's keypad gives Enter and characters.
+  static std::string_view keypad_sequence() { return "\x1b="; }
+
+  // What undoes anything a frame, whole or cut short, may leave set
+  // (colours, a hidden cursor, the keypad mode); safe to write at any moment.
+  static std::string_view reset_sequence() { return "\x1b[0m\x1b[?25h\x1b>"; }
 
  private:
   int first_model_line(const TextScreen& model, TerminalSize size) const;
@@ -75,12 +83,14 @@ class TerminalView {
   void put_glyph(std::uint8_t ch, std::string& frame);
   void paint_row(int row, const Cell* want, int columns, std::string& frame);
   void feed_lines(int n, int rows, std::string& frame);
+  void erase_rows(std::string& frame);
   void scroll_terminal(const TextScreen& model, std::uint64_t from, std::uint64_t to, int rows, int columns,
                        std::string& frame);
 
   TerminalCharset charset_;
   Cell shadow_[TextScreen::lines][TextScreen::columns];
   bool shadow_valid_ = false;
+  bool painted_ = false;  // a first frame was drawn
   TerminalSize size_;
   // The terminal's cursor and colours as the frames left them; -1: unknown.
   int row_ = -1, column_ = -1;

@@ -2,6 +2,8 @@
 // lines that scrolled off by number, and its lines as text for tests.
 #include "platform/core/text_screen.hpp"
 
+#include <algorithm>
+
 namespace platform {
 
 void TextScreen::scroll_up(std::uint8_t attr) {
@@ -14,16 +16,22 @@ void TextScreen::scroll_up(std::uint8_t attr) {
 }
 
 void TextScreen::clear(std::uint8_t attr) {
-  for (auto& row : rows_) row.fill(Cell{' ', attr});
+  // Only the screen's lines: those behind it are no longer held, and each
+  // line is blanked anew when a scroll brings it back.
+  for (int y = 0; y < lines; ++y) std::fill(line(y), line(y) + columns, Cell{' ', attr});
   held_from_ = scrolls_;
   cursor_x = 0;
   cursor_y = 0;
   ++clears_;
 }
 
+std::uint64_t TextScreen::oldest_held() const {
+  const std::uint64_t kept = scrolls_ > static_cast<std::uint64_t>(history) ? scrolls_ - history : 0;
+  return std::max(kept, held_from_);
+}
+
 const Cell* TextScreen::numbered_line(std::uint64_t n) const {
-  if (n >= scrolls_ + lines) return nullptr;
-  if (n < held_from_ || n + history < scrolls_) return nullptr;
+  if (n >= scrolls_ + lines || n < oldest_held()) return nullptr;
   // Negative y reaches back into the ring behind the top.
   return line(static_cast<int>(static_cast<std::int64_t>(n) - static_cast<std::int64_t>(scrolls_)));
 }

@@ -4,14 +4,16 @@
 // This is the model the integer programs write into and the tests read; a
 // terminal only shows it (see terminal_view). Lines are kept in a ring so that
 // scrolling the screen up moves the top index and blanks one line: a scroll
-// costs one line, never a copy of the screen. The ring is longer than the
-// screen, so the last lines that scrolled off the top are still there for a
-// view that has not yet shown them.
+// costs one line, never a copy of the screen. The ring is far longer than the
+// screen: the last few thousand lines that scrolled off the top are still
+// there, as they were, for a view that has not yet shown them (output between
+// two of its frames may scroll that far).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -30,7 +32,7 @@ class TextScreen {
   static constexpr int columns = 80;
   static constexpr int lines = 25;
   // How many of the lines that scrolled off the top stay readable.
-  static constexpr int history = 39;
+  static constexpr int history = 4071;
 
   // The cells of screen line y (0 = top), as an array of `columns` cells.
   Cell* line(int y) { return rows_[static_cast<std::size_t>((top_ + y) & ring_mask)].data(); }
@@ -44,8 +46,8 @@ class TextScreen {
 
   // Moves every line up by one; the bottom line becomes blank in `attr`.
   void scroll_up(std::uint8_t attr);
-  // Blanks every cell in `attr`; the cursor goes to the top left. The lines
-  // that scrolled off before are gone too.
+  // Blanks every cell of the screen in `attr`; the cursor goes to the top
+  // left. The lines that scrolled off before are gone too.
   void clear(std::uint8_t attr);
 
   // Lines are also numbered from the program's start: screen line y is line
@@ -58,6 +60,9 @@ class TextScreen {
   // held (at most `history` back, and none from before the last clear);
   // nullptr otherwise.
   const Cell* numbered_line(std::uint64_t n) const;
+  // The lowest number numbered_line still gives a line for: every line from
+  // it to the screen's bottom line is held.
+  std::uint64_t oldest_held() const;
 
   // Line y as text with trailing blanks removed (for tests and diagnostics).
   std::string text(int y) const;
@@ -65,11 +70,12 @@ class TextScreen {
   std::string raw_text(int y) const;
 
  private:
-  static constexpr int ring_lines = 64;  // a power of two, at least lines + history
+  static constexpr int ring_lines = 4096;  // a power of two, at least lines + history
   static constexpr int ring_mask = ring_lines - 1;
   static_assert(ring_lines >= lines + history && (ring_lines & ring_mask) == 0);
 
-  std::array<std::array<Cell, columns>, ring_lines> rows_{};
+  // On the heap: 640 KiB would be too much for a stack frame.
+  std::vector<std::array<Cell, columns>> rows_ = std::vector<std::array<Cell, columns>>(ring_lines);
   int top_ = 0;
   std::uint64_t scrolls_ = 0;
   std::uint64_t clears_ = 0;

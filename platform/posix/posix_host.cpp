@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,6 +25,12 @@ PosixHost::~PosixHost() {
 bool PosixHost::is_terminal(StandardStream stream) {
   const int fd = stream == StandardStream::input ? 0 : stream == StandardStream::output ? 1 : 2;
   return isatty(fd) == 1;
+}
+
+bool PosixHost::is_pipe(StandardStream stream) {
+  const int fd = stream == StandardStream::input ? 0 : stream == StandardStream::output ? 1 : 2;
+  struct stat st {};
+  return fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
 }
 
 const char* PosixHost::terminal_type() { return std::getenv("TERM"); }
@@ -89,18 +96,38 @@ std::chrono::milliseconds PosixHost::now() { return terminal::coarse_now(); }
 
 bool PosixHost::enter_raw(RawKeys keys) {
   raw_ = terminal::enter_raw(0, keys == RawKeys::break_key ? terminal::Signals::keep : terminal::Signals::off);
+  // Counted right after the switch, which makes the line mode's partial line
+  // readable too; a key typed in between is raw already, and of those only
+  // a Ctrl-J would be taken for Enter.
+  int queued = 0;
+  typed_in_line_mode_ = raw_ && ioctl(0, FIONREAD, &queued) == 0 && queued > 0 ? queued : 0;
   return raw_;
 }
 
 void PosixHost::restore() {
   terminal::restore();
   raw_ = false;
+  typed_in_line_mode_ = 0;
 }
 
 InputRead PosixHost::read_input(std::uint8_t* buffer, std::size_t capacity, int timeout_ms) {
-  return read_descriptor(0, terminal::wake_fd(), raw_, buffer, capacity, timeout_ms);
+  const InputRead read = read_descriptor(0, terminal::wake_fd(), raw_, buffer, capacity, timeout_ms);
+  if (read.result == InputRead::Result::bytes && raw_) {
+    // The line mode's Enter (ICRNL) made back into the Enter key.
+    for (std::size_t i = 0; i < read.count && typed_in_line_mode_ > 0; ++i, --typed_in_line_mode_)
+      if (buffer[i] == '\n') buffer[i] = '\r';
+  }
+  return read;
 }
 
-void PosixHost::discard_typed_ahead() { tcflush(0, TCIFLUSH); }
+void PosixHost::discard_typed_ahead() {
+  tcflush(0, TCIFLUSH);
+  typed_in_line_mode_ = 0;
+}
+
+void PosixHost::give_back_input(std::size_t count) {
+  // Fails, changing nothing, on a pipe or a terminal.
+  if (!raw_ && count > 0) static_cast<void>(lseek(0, -static_cast<off_t>(count), SEEK_CUR));
+}
 
 }  // namespace platform

@@ -17,6 +17,7 @@ class PosixHost final : public Host {
   ~PosixHost() override;
 
   bool is_terminal(StandardStream stream) override;
+  bool is_pipe(StandardStream stream) override;
   const char* terminal_type() override;
   TerminalCharset terminal_charset() override;
   bool text_is_utf8() override;
@@ -42,6 +43,7 @@ class PosixHost final : public Host {
 
   InputRead read_input(std::uint8_t* buffer, std::size_t capacity, int timeout_ms) override;
   void discard_typed_ahead() override;
+  void give_back_input(std::size_t count) override;
 
  private:
   int screen_fd(ScreenOn screen) const { return screen == ScreenOn::output ? 1 : keyboard_fd_; }
@@ -53,6 +55,9 @@ class PosixHost final : public Host {
   const std::string& codeset();
   std::string codeset_;
   bool raw_ = false;
+  // Bytes the terminal held when raw mode began, typed in its line mode,
+  // still to be read: the line mode turned their CR into LF.
+  int typed_in_line_mode_ = 0;
 };
 
 }  // namespace platform

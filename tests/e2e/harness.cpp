@@ -335,7 +335,8 @@ std::string set_title(std::string_view title) {
 
 }  // namespace
 
-Tmux::Tmux(int columns, int lines) : columns_(columns), lines_(lines) {
+Tmux::Tmux(int columns, int lines, int history_limit)
+    : columns_(columns), lines_(lines), history_limit_(history_limit) {
   char tmpl[] = "/tmp/e2e-tmux-XXXXXX";
   if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
   dir_ = tmpl;
@@ -359,10 +360,13 @@ void Tmux::start(const std::string& shell_command) {
   // One command list, which the server runs before it looks at the pane again:
   // a command that ends at once still finds the pane kept. A client-less
   // session keeps the size it was made with.
+  // The history limit is taken by a pane when it is made, so it goes first.
+  std::vector<std::string> args;
+  if (history_limit_ > 0) args = {"set-option", "-g", "history-limit", std::to_string(history_limit_), ";"};
+  args.insert(args.end(), {"new-session", "-d", "-x", x, "-y", y, cmd, ";", "set-option", "-g", "remain-on-exit", "on",
+                           ";", "resize-window", "-x", x, "-y", y});
   int status = 0;
-  tmux({"new-session", "-d", "-x", x, "-y", y, cmd, ";", "set-option", "-g", "remain-on-exit", "on", ";",
-        "resize-window", "-x", x, "-y", y},
-       &status);
+  tmux(args, &status);
   if (status != 0) throw std::runtime_error("tmux new-session failed");
 }
 
@@ -390,6 +394,29 @@ void Tmux::start_wrapped_command(const std::string& command, const Wrap& wrap) {
   start("trap : INT QUIT; ulimit -c 0; " + wrap.prelude + " stty -g > " + d + "/before; " + command +
         "; e2e_status=$?; : > " + d + "/pid; stty -g > " + d + "/after; " + set_title(ended) + "echo $e2e_status > " +
         d + "/status; " + wrap.postlude + " exec sleep 600");
+}
+
+void Tmux::resize(int columns, int lines) {
+  columns_ = columns;
+  lines_ = lines;
+  tmux({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(lines)});
+}
+
+std::vector<std::string> Tmux::everything() {
+  std::istringstream in(tmux({"capture-pane", "-p", "-S", "-", "-E", "-"}));
+  std::vector<std::string> all;
+  std::string l;
+  while (std::getline(in, l)) {
+    l.erase(l.find_last_not_of(' ') + 1);
+    all.push_back(l);
+  }
+  return all;
+}
+
+std::string Tmux::format(std::string_view f) {
+  std::string v = tmux({"display-message", "-p", std::string(f)});
+  while (!v.empty() && v.back() == '\n') v.pop_back();
+  return v;
 }
 
 void Tmux::keys(std::string_view literal) { tmux({"send-keys", "-l", std::string(literal)}); }

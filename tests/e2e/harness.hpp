@@ -69,7 +69,9 @@ std::string quote(std::string_view word);
 // its command ends, so the exit status and the last screen can be read.
 class Tmux {
  public:
-  explicit Tmux(int columns = 80, int lines = 25);
+  // `history_limit`: how many lines the pane's scrollback keeps (tmux's
+  // own default, 2000, for 0).
+  explicit Tmux(int columns = 80, int lines = 25, int history_limit = 0);
   ~Tmux();
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
@@ -99,6 +101,14 @@ class Tmux {
   std::string program_command(const std::string& program);
   // That process id while the program runs (-1 before it starts and after it ends).
   long program_pid();
+
+  // The window takes a new size, as when the user resizes the terminal.
+  void resize(int columns, int lines);
+  // The pane's scrollback and screen, the scrollback's lines first
+  // (capture-pane -S -), trailing blanks removed.
+  std::vector<std::string> everything();
+  // A format of tmux's for the pane (display-message -p), e.g. "#{keypad_flag}".
+  std::string format(std::string_view f);
 
   void keys(std::string_view literal);  // typed text, sent literally
   void key(std::string_view name);      // a named key: "Enter", "Up", "F1", "C-c", "Escape", "BSpace"
@@ -155,6 +165,7 @@ class Tmux {
   std::string tty_;
   int columns_;
   int lines_;
+  int history_limit_;
 };
 
 }  // namespace e2e

@@ -50,6 +50,44 @@ TEST_F(StartriAtPrompt, CtrlJDoesNotEndTheLine) {
   expect_height_3_after_enter();
 }
 
+// The keys a terminal's line discipline would take for itself out of raw
+// mode: Ctrl-S erases (it is no XOFF, which would stop the echo), Ctrl-Q,
+// Ctrl-V and Ctrl-O are control keys the editor ignores (no XON, no literal
+// next, no discard). A last digit shows that every key before it was read.
+TEST_F(StartriAtPrompt, CtrlSQVAndOAreKeysOfTheLineEditor) {
+  t.keys("4");
+  ASSERT_TRUE(line_shows("4"));
+  for (const char* key : {"C-s", "C-q", "C-v", "C-o"}) t.key(key);
+  t.keys("3");
+  for (const char* key : {"C-v", "C-o", "C-q"}) t.key(key);
+  t.keys("1");
+  ASSERT_TRUE(t.wait_until([&] { return t.line(0).ends_with("1"); }));
+  ASSERT_EQ(t.line(0), startri_prompt + "31");
+  t.key("C-s");
+  ASSERT_TRUE(line_shows("3"));
+  expect_height_3_after_enter();
+}
+
+// The keypad in tmux: its digits and operators type characters and its
+// Enter ends the line (in the terminal's normal keypad mode tmux sends LF,
+// Ctrl-J, for it). The program sets the application keypad mode while it
+// runs, and the terminal has it no more once the program has ended.
+TEST_F(StartriAtPrompt, KeypadTypesAndItsEnterEndsTheLine) {
+  EXPECT_EQ(t.format("#{keypad_flag}"), "1");
+  for (const char* key : {"KP+", "KP-", "KP*", "KP/", "KP.", "KP0", "KP9"}) t.key(key);
+  ASSERT_TRUE(line_shows("+-*/.09"));
+  t.key("Escape");
+  t.key("KP3");
+  ASSERT_TRUE(line_shows("3"));
+  t.key("KPEnter");
+  ASSERT_TRUE(t.wait_for_text("*****"));
+  EXPECT_EQ(t.line(1), "  *");
+  t.key("KPEnter");
+  ASSERT_TRUE(t.wait_exit());
+  EXPECT_EQ(t.wrapped_status(), 0);
+  EXPECT_EQ(t.format("#{keypad_flag}"), "0");
+}
+
 // A colour reply (ended by BEL and by ST), a DCS reply and an old mouse
 // report arrive among the keys: all swallowed, none of it typed.
 TEST_F(StartriAtPrompt, ControlStringsAndMouseReportsAreNotTyped) {

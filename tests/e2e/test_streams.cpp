@@ -225,6 +225,32 @@ TEST(Streams, PipedTextIsUtf8InAUtf8LocaleAndBytesOtherwise) {
   }
 }
 
+// A file as standard input is left set just after the last byte the program
+// used, however it ends, so that the next command reads the rest; a pipe
+// cannot be given back.
+TEST(Streams, SeekableInputIsLeftAfterTheLastByteUsed) {
+  struct Case {
+    const char* program;
+    std::string input;
+    std::string rest;    // what cat reads after it
+    const char* status;  // the program's
+  };
+  const Case cases[] = {
+      {"startri", "3\n\nrest\n", "rest\n", "0"},
+      {"startri", "x\nk2\nok\nrest", "rest", "0"},          // a refused answer and its key
+      {"startri", "3\n", "", "0"},                          // all used: at the end
+      {"notecombo", "1 0 0 50\nkafter\n", "after\n", "0"},  // the final key is one byte
+      {"notecombo", "1 x\nafter\n", "after\n", "106"},      // a run-time error ends the line's reading
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + testing::PrintToString(c.input));
+    int status = -1;
+    const std::string out =
+        run_shell(c.program, c.input, "{ \"$0\" >/dev/null; echo \"[$?]\"; cat; } < \"$1\"", &status);
+    EXPECT_EQ(out, "[" + std::string(c.status) + "]\n" + c.rest);
+  }
+}
+
 // ---- In a terminal ----
 
 std::string read_text(const std::string& path) {
@@ -334,6 +360,51 @@ TEST(StreamsTerminal, MessageOnALineOfItsOwn) {
     EXPECT_EQ(pane.tmux.line(0), c.prompt);
     EXPECT_EQ(pane.tmux.line(1), c.message);
   }
+}
+
+// Keys typed before the program starts, while the terminal is still in its
+// line mode (which makes Enter a line feed), are read as typed: Enter ends
+// the line, and the lines stay apart.
+TEST(StreamsTerminal, KeysTypedBeforeTheProgramStartsAreTypedAhead) {
+  struct Case {
+    const char* program;
+    const char* typed;
+    const char* shown;  // once the program has taken the keys
+  };
+  const Case cases[] = {
+      {"startri", "3\rok\r", "*****"},
+      {"notecombo", "2 5 10 100\rk", " 2 |  0 |  0 | 100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    e2e::Tmux t(80, 25);
+    t.start_wrapped_command("sleep 1; " + t.program_command(e2e::program(c.program)), {});
+    t.keys(c.typed);
+    EXPECT_EQ(t.program_pid(), -1) << "typed after the program started";
+    ASSERT_TRUE(t.wait_exit());
+    EXPECT_EQ(t.wrapped_status(), 0);
+    EXPECT_TRUE(t.shows_text(c.shown)) << testing::PrintToString(t.screen());
+    EXPECT_EQ(t.stty_before(), t.stty_after());
+  }
+}
+
+// Standard output into a pipe whose reader shows it on the same terminal
+// (tee): the program paints no screen of its own there, so the terminal
+// shows the reader's copy of the byte stream alone, ungarbled; the pipe gets
+// exactly the stream.
+TEST(StreamsTerminal, OutputIntoAPipeIsShownByItsReaderAlone) {
+  Pane pane("startri", "| tee $DIR/log");
+  ASSERT_TRUE(pane.tmux.wait_until([&] { return pane.tmux.line(0) == "Podaj wysokosc trojkata:"; }));
+  pane.tmux.keys("3");
+  pane.tmux.key("KPEnter");  // the keypad's Enter is Enter here too
+  ASSERT_TRUE(pane.tmux.wait_for_text("*****"));
+  pane.tmux.key("Enter");
+  EXPECT_EQ(pane.status(), "0");
+  const std::string stream = e2e::run_piped(e2e::program("startri"), "3\n\n").out;
+  EXPECT_EQ(pane.file("log"), stream);
+  const std::vector<std::string> screen = pane.tmux.screen();
+  EXPECT_EQ(std::vector<std::string>(screen.begin(), screen.begin() + 5),
+            (std::vector<std::string>{"Podaj wysokosc trojkata: 3", "  *", " ***", "*****", ""}));
 }
 
 // Standard output redirected: the terminal shows the dialogue and the echo;

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,26 +108,162 @@ std::vector<std::string> transcript_lines(const std::string& out) {
   return lines;
 }
 
-// startri 30: the prompt and every row of the triangle are in the terminal's
-// scrollback or on its screen, in order, once each; in a terminal of the
-// screen's size, in one a line shorter (a window on the screen) and in a
-// taller, wider one (the screen at its top).
-TEST(ViewScrollback, StartriKeepsThePromptAndEveryRow) {
-  const std::string expected = e2e::run_piped(e2e::program("startri"), "30\nok\n").out;
-  for (auto [columns, lines] : {std::pair{80, 25}, std::pair{80, 24}, std::pair{100, 40}}) {
-    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(lines));
-    e2e::Tmux t(columns, lines);
+// The lines a screen of 80 columns shows for a byte stream of CR LF ended
+// lines: a line longer than the screen wraps, and one of a multiple of 80
+// characters leaves an empty line after it.
+std::vector<std::string> screen_lines(const std::vector<std::string>& stream_lines) {
+  std::vector<std::string> lines;
+  for (const std::string& l : stream_lines) {
+    for (std::size_t at = 0; at + 80 <= l.size(); at += 80) lines.push_back(l.substr(at, 80));
+    std::string rest = l.substr(l.size() - l.size() % 80);
+    rest.erase(rest.find_last_not_of(' ') + 1);
+    lines.push_back(rest);
+  }
+  for (std::string& l : lines) l.erase(l.find_last_not_of(' ') + 1);
+  return lines;
+}
+
+// startri's rows from `from` to its height, each a line of the stream.
+std::vector<std::string> triangle_rows(int height, int from) {
+  std::vector<std::string> rows;
+  for (int r = from; r <= height; ++r)
+    rows.push_back(std::string(static_cast<std::size_t>(height - r), ' ') +
+                   std::string(2 * static_cast<std::size_t>(r) - 1, '*'));
+  return rows;
+}
+
+// The three sizes: the screen's, a line shorter, taller and wider.
+class ViewScrollbackIn : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+// startri of heights that fit the model's history between two frames: the
+// prompt and every line of the triangle are in the terminal's scrollback or
+// on its screen, in order, once each, never a blank or stale line in place
+// of one; in a terminal of the screen's size, in one a line shorter (a
+// window on the screen) and in a taller, wider one (the screen at its top).
+TEST_P(ViewScrollbackIn, StartriKeepsThePromptAndEveryRow) {
+  for (int height : {30, 60, 200}) {
+    SCOPED_TRACE(height);
+    const std::string expected = e2e::run_piped(e2e::program("startri"), std::to_string(height) + "\nok\n").out;
+    e2e::Tmux t(GetParam().first, GetParam().second, 20000);
     t.start_wrapped(e2e::program("startri"));
     ASSERT_TRUE(t.wait_for_text("Podaj wysokosc trojkata:"));
-    t.keys("30");
+    t.keys(std::to_string(height));
     t.key("Enter");
-    ASSERT_TRUE(t.wait_for_text(std::string(59, '*')));
     t.keys("ok");
     t.key("Enter");
     ASSERT_TRUE(t.wait_exit());  // and the pane shows all it wrote
     EXPECT_EQ(t.wrapped_status(), 0);
-    EXPECT_EQ(pane_history(t, "Podaj"), transcript_lines(expected));
+    EXPECT_EQ(pane_history(t, "Podaj"), screen_lines(transcript_lines(expected)));
   }
+}
+
+// startri 32767, a billion characters: most lines scroll past between two
+// frames. The scrollback ends with the last lines written, in order, each as
+// it was: tmux keeps about its last 2000, all of them lines of the
+// triangle's end. (Under the sanitizers the program is tens of times slower:
+// there a smaller triangle, still far more lines than the model holds.)
+TEST_P(ViewScrollbackIn, StartriInBulkEndsWithTheLastLinesInOrder) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int height = 3000;
+#else
+  constexpr int height = 32767;
+#endif
+  e2e::Tmux t(GetParam().first, GetParam().second);
+  t.start_wrapped(e2e::program("startri"));
+  ASSERT_TRUE(t.wait_for_text("Podaj wysokosc trojkata:"));
+  t.keys(std::to_string(height));
+  t.key("Enter");
+  t.keys("ok");
+  t.key("Enter");
+  ASSERT_TRUE(t.wait_exit(120s));
+  EXPECT_EQ(t.wrapped_status(), 0);
+  // The last rows, enough of them for tmux's history and screen.
+  int from = height;
+  for (std::size_t lines = 0; lines < 2500; --from) lines += static_cast<std::size_t>(height + from - 1) / 80 + 1;
+  std::vector<std::string> rows = triangle_rows(height, from);
+  rows.emplace_back("ok");
+  const std::vector<std::string> want = screen_lines(rows);
+  std::vector<std::string> got = t.everything();
+  while (!got.empty() && got.back().empty()) got.pop_back();
+  ASSERT_GE(got.size(), 1500u);  // tmux drops its oldest lines a tenth of its limit at a time
+  ASSERT_LE(got.size(), want.size());
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), want.end() - static_cast<std::ptrdiff_t>(got.size())))
+      << "not the last lines written, in order";
+}
+
+// notecombo with thousands of mixes, a key typed for every page at once
+// (each page is a key read, so a frame): every line of every page is in the
+// scrollback, in order.
+TEST_P(ViewScrollbackIn, NotecomboKeepsEveryLineOfThousandsOfMixes) {
+  const std::string answer = "60 100 200 2000";  // 2081 mixes
+  const std::vector<std::string> want = transcript_lines(e2e::run_piped(e2e::program("notecombo"), answer + "\n").out);
+  const std::size_t mixes = (want.size() - 3) / 2;
+  ASSERT_EQ(mixes, 2081u);
+  e2e::Tmux t(GetParam().first, GetParam().second, 20000);
+  t.start_wrapped(e2e::program("notecombo"));
+  ASSERT_TRUE(t.wait_for_text("Podaj liczby"));
+  t.keys(answer);
+  t.key("Enter");
+  t.keys(std::string(mixes / 11 + 1, 'k'));  // a key a page, and the last one
+  ASSERT_TRUE(t.wait_exit());
+  EXPECT_EQ(t.wrapped_status(), 0);
+  EXPECT_EQ(pane_history(t, "Podaj"), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ViewScrollbackIn,
+                         ::testing::Values(std::pair{80, 25}, std::pair{80, 24}, std::pair{100, 40}),
+                         [](const auto& p) {
+                           return std::to_string(p.param.first) + "x" + std::to_string(p.param.second);
+                         });
+
+// At a pause, the window resized four times, and the program suspended and
+// continued: each time the program repaints (what was drawn over its screen
+// meanwhile is gone), and the terminal's scrollback gains no line, as it
+// would from an erase of the whole screen.
+// (tmux gives a window that grows its last lines of scrollback back onto the
+// screen, at the top, where the repaint covers them: 80x26 takes one.)
+TEST(ViewScrollback, RepaintsAfterResizesAndASuspensionAddNothing) {
+  e2e::Tmux t(80, 25);
+  t.start_wrapped(e2e::program("notecombo"));
+  ASSERT_TRUE(t.wait_for_text("Podaj liczby"));
+  t.keys("3 6 20 200");
+  t.key("Enter");
+  ASSERT_TRUE(t.wait_for_text(" 1 |  3 |  9 | 200"));  // the first page's last mix
+  t.keys("k");
+  ASSERT_TRUE(t.wait_for_text(" 3 |  1 |  3 | 200"));  // the second page's last mix
+  const int history = std::stoi(t.format("#{history_size}"));
+  ASSERT_GT(history, 0);
+  const std::string tty = t.format("#{pane_tty}");
+  // Something drawn over the program's screen; gone once it has repainted.
+  auto scribble = [&] {
+    std::ofstream(tty) << "\x1b[1;1Hscribble";
+    ASSERT_TRUE(t.wait_for_text("scribble"));
+  };
+  auto repainted = [&] { return t.wait_until([&] { return !t.shows_text("scribble"); }); };
+  for (auto [columns, lines] : {std::pair{81, 25}, std::pair{80, 25}, std::pair{80, 26}, std::pair{80, 25}}) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(lines));
+    ASSERT_NO_FATAL_FAILURE(scribble());
+    t.resize(columns, lines);
+    ASSERT_TRUE(repainted());
+    EXPECT_LE(std::stoi(t.format("#{history_size}")), history);
+  }
+  const std::vector<std::string> before = t.everything();
+  const std::string history_before = t.format("#{history_size}");
+  // The suspend key's handler, where no shell stops the program (the pane's
+  // process group has no parent outside it), and a stop and continue.
+  ASSERT_NO_FATAL_FAILURE(scribble());
+  t.signal_program(SIGTSTP);
+  ASSERT_TRUE(repainted());
+  t.signal_program(SIGSTOP);
+  ASSERT_TRUE(t.wait_until([&] { return t.program_state() == 'T'; }));
+  ASSERT_NO_FATAL_FAILURE(scribble());
+  t.signal_program(SIGCONT);
+  ASSERT_TRUE(repainted());
+  EXPECT_EQ(t.format("#{history_size}"), history_before);
+  EXPECT_EQ(t.everything(), before);
+  t.keys("kk");  // the last mix, and the final key
+  ASSERT_TRUE(t.wait_exit());
+  EXPECT_EQ(t.wrapped_status(), 0);
 }
 
 // notecombo's pages: each screenful stays in the scrollback when the next

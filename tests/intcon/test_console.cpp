@@ -86,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditorCase{"ctrl_d_one_char", "123", "9\x04\r", "92", "92\r\n"},
         EditorCase{"ctrl_f_whole_line", "123", "\x06\r", "123", "123\r\n"},
         EditorCase{"ctrl_d_stops_at_line_end", "12", "\x04\x04\x04\x04\r", "12", "12\r\n"},
+        EditorCase{"ctrl_f_recalls_blanks", "1 2 ", "\x06\r", "1 2 ", "1 2 \r\n"},
+        EditorCase{"ctrl_d_recalls_a_blank", " 5", "\x04\x04\r", " 5", " 5\r\n"},
         // Typing overwrites the earlier line in place, so recall brings back what was typed.
         EditorCase{"typing_overwrites_what_recall_copies", "abc", "x\b\x06\r", "xbc", "x" + bs_erase + "xbc\r\n"},
         // Typing past the mark raises it: what was typed and erased comes back.
@@ -196,6 +198,30 @@ TEST(LineEditor, EndOfInputAfterErasingEverythingIsAnEnd) {
 
 void write_all(intcon::Console& c, const std::string& s) {
   for (char ch : s) c.screen_write(static_cast<std::uint8_t>(ch));
+}
+
+// The view is kept up to date during long output: on a screen no byte log
+// watches, every line feed tells the platform (which looks at the clock only
+// now and then), even within one write statement; with a byte log, every
+// statement end does.
+TEST(ScreenWriter, OutputTellsThePlatformAtEveryLineFeedOrStatement) {
+  struct Case {
+    bool logged;
+    int lines;  // each a character and CR LF, in one statement
+    int statements;
+    int told;  // output_done calls
+  };
+  const Case cases[] = {{false, 100, 1, 100}, {false, 3, 5, 15}, {true, 100, 1, 1}, {true, 3, 5, 5}};
+  for (const Case& t : cases) {
+    SCOPED_TRACE(std::to_string(t.logged) + " " + std::to_string(t.lines) + "x" + std::to_string(t.statements));
+    ScriptedPcConsole pc(Output::screen, t.logged ? ScriptedPcConsole::Log::bytes : ScriptedPcConsole::Log::none);
+    intcon::Console c(pc);
+    for (int s = 0; s < t.statements; ++s) {
+      for (int i = 0; i < t.lines; ++i) write_all(c, "*\r\n");
+      c.statement_end();
+    }
+    EXPECT_EQ(pc.outputs_done, t.told);
+  }
 }
 
 TEST(ScreenWriter, ControlBytes) {

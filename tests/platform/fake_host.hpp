@@ -24,6 +24,7 @@ class FakeHost final : public Host {
   bool utf8 = true;
   TerminalCharset charset = TerminalCharset::utf8();
   bool keyboard_terminal_opens = true;
+  bool output_pipe = false;
   TerminalSize size;
 
   // Standard input: each entry one read's worth (a raw terminal's reads take
@@ -39,12 +40,14 @@ class FakeHost final : public Host {
   std::string output, keyboard_terminal, controlling_terminal, errors;
   const char* write_error = nullptr;  // set to make every write to standard output fail so
   int restores = 0;
+  std::size_t given_back = 0;  // input bytes handed back unused
   bool raw = false;
   std::deque<int> timeouts;  // of every read, in order
 
   bool is_terminal(StandardStream s) override {
     return s == StandardStream::input ? input_terminal : s == StandardStream::output && output_terminal;
   }
+  bool is_pipe(StandardStream s) override { return s == StandardStream::output && output_pipe; }
   const char* terminal_type() override { return term; }
   TerminalCharset terminal_charset() override { return charset; }
   bool text_is_utf8() override { return utf8; }
@@ -98,6 +101,7 @@ class FakeHost final : public Host {
     return {InputRead::Result::bytes, n};
   }
   void discard_typed_ahead() override { input.clear(); }
+  void give_back_input(std::size_t count) override { given_back += count; }
 };
 
 }  // namespace platform

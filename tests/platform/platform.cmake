@@ -6,6 +6,9 @@ target_link_libraries(test_platform_keys PRIVATE platform_core)
 add_unit_test(test_platform_cp852 ${CMAKE_CURRENT_LIST_DIR}/test_cp852.cpp)
 target_link_libraries(test_platform_cp852 PRIVATE platform_core)
 
+add_unit_test(test_platform_text_screen ${CMAKE_CURRENT_LIST_DIR}/test_text_screen.cpp)
+target_link_libraries(test_platform_text_screen PRIVATE platform_core)
+
 add_unit_test(test_platform_view ${CMAKE_CURRENT_LIST_DIR}/test_terminal_view.cpp)
 target_link_libraries(test_platform_view PRIVATE platform_pc_console)
 

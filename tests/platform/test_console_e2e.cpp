@@ -254,16 +254,17 @@ TEST(PcConsoleInTerminal, ResizeRepaintsClippedWithoutWrapping) {
 
 TEST(PcConsoleInTerminal, LongOutputIsShownAtABoundedRateNotPerCharacter) {
   // 2,000,000 one-letter statements, the screen scrolling all along: frames
-  // every few tens of milliseconds make a few full repaints, while a frame
-  // per statement would send more bytes than there are letters.
+  // every few tens of milliseconds pass each line through the terminal once,
+  // into its scrollback (about a line of bytes for a line of letters), while
+  // a frame per statement would send over ten bytes a letter.
   int status = 0;
   std::string shown = run_on_pty("long", status);
   EXPECT_EQ(status, 0);
-  EXPECT_LT(shown.size(), 400000u);
+  EXPECT_LT(shown.size(), 2 * 2000000u);
   // The model's last line of letters reached the terminal, and the cursor is
   // shown again at the end.
   EXPECT_NE(shown.find("xyzabcdefghijklmnopqrstuvwxyzab\x1b[25;1H"), std::string::npos);
-  EXPECT_TRUE(shown.ends_with("\x1b[?25h"));
+  EXPECT_TRUE(shown.ends_with("\x1b[?25h\x1b>"));  // the keypad mode too
 }
 
 TEST(StdConsoleInTerminal, KeyWaitReadsOneKeyWholeAndRestores) {

@@ -128,6 +128,13 @@ const Case kCases[] = {
     {"rxvt Shift and Ctrl arrows", {"\x1b[a\x1bOd"}, {ext(0x48), ext(0x73)}},
     {"rxvt Ctrl and Shift editing keys", {"\x1b[3^\x1b[5$\x1b[2@"}, {ext(0x93), ext(0x49), ext(0x92)}},
     {"keypad in application mode", {"\x1bOM\x1bOp\x1bOy\x1bOk"}, {ch(13), ch('0'), ch('9'), ch('+')}},
+    {"keypad digits", {"\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt", "\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy"},
+     {ch('0'), ch('1'), ch('2'), ch('3'), ch('4'), ch('5'), ch('6'), ch('7'), ch('8'), ch('9')}},
+    {"keypad operators and Enter", {"\x1bOk\x1bOm\x1bOj\x1bOo\x1bOn\x1bOM"},
+     {ch('+'), ch('-'), ch('*'), ch('/'), ch('.'), ch(13)}},
+    {"keypad Enter is no Ctrl-J", {"\x1bOM\n\r"}, {ch(13), ch(10), ch(13)}},
+    {"Meta arrows (xterm's 9 and up)", {"\x1b[1;9A\x1b[1;10C\x1b[1;13D"}, {ext(0x98), ext(0x9D), ext(0x9B)}},
+    {"Meta editing and function keys", {"\x1b[3;9~\x1b[1;9P\x1b[24;9~"}, {ext(0xA3), ext(0x68), ext(0x8C)}},
 
     // Function keys.
     {"F1-F4 SS3", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, {ext(0x3B), ext(0x3C), ext(0x3D), ext(0x3E)}},

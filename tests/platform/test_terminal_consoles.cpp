@@ -40,6 +40,13 @@ TEST(PcConsoleModes, FromWhatTheConsoleIsStartedWith) {
       {"TERM unset: nothing known, the stream",
        {true, true, nullptr, false},
        {View::none, false, true, false, true, 0}},
+      {"output into a pipe: its reader shows the stream, the keyboard's terminal only gets the keypad mode",
+       {true, false, "xterm", true, true},
+       {View::none, false, false, true, true, 0, true}},
+      {"output into a pipe from a dumb terminal: only the stream",
+       {true, false, "dumb", true, true},
+       {View::none, false, false, true, true, 0, false}},
+      {"keys and output piped", {false, false, "xterm", true, true}, {View::none, false, false, true, false, 0}},
       {"output redirected from a dumb terminal: only the stream",
        {true, false, "dumb", false},
        {View::none, false, false, false, true, 0}},
@@ -123,6 +130,49 @@ TEST(TerminalPcConsole, StreamWrittenBeforeAReadThatWouldWait) {
   write("C");
   EXPECT_EQ(exit_status([&] { pc->exit(0); }), 0);
   EXPECT_EQ(host.output, "ABC");
+}
+
+// What was read from a pipe or file and not taken as a key is handed back
+// at the end (a file is then set back to just after the last byte used),
+// however the program ends; what the break key discarded is not.
+TEST(TerminalPcConsole, InputReadAndNotUsedIsGivenBack) {
+  struct Case {
+    int keys_read;
+    bool discard;
+    std::size_t given_back;
+  };
+  for (const Case& c : {Case{0, false, 0}, Case{1, false, 7}, Case{4, false, 4}, Case{8, false, 0}, Case{2, true, 0}}) {
+    SCOPED_TRACE(c.keys_read);
+    auto owned = std::make_unique<FakeHost>();
+    FakeHost& host = *owned;
+    host.input = {"3\n\nrest\n"};  // 8 bytes, 8 keys: the first read takes them all
+    auto pc = pc_console(std::move(owned));
+    Key key;
+    for (int i = 0; i < c.keys_read; ++i) ASSERT_EQ(pc->read_key(key), KeyRead::key);
+    if (c.discard) pc->discard_typeahead();
+    EXPECT_EQ(exit_status([&] { pc->exit(0); }), 0);
+    EXPECT_EQ(host.given_back, c.given_back);
+  }
+}
+
+// Output into a pipe, whose reader may show it on the keyboard's terminal:
+// no view there, only the keypad mode for the keys, reset at the end.
+TEST(TerminalPcConsole, OutputIntoAPipeLeavesTheKeyboardsTerminalToItsReader) {
+  auto owned = std::make_unique<FakeHost>();
+  FakeHost& host = *owned;
+  host.input_terminal = true;
+  host.output_pipe = true;
+  host.input = {"7"};
+  auto pc = pc_console(std::move(owned));
+  EXPECT_EQ(pc->sinks().screen, nullptr);
+  Key key;
+  ASSERT_EQ(pc->read_key(key), KeyRead::key);
+  EXPECT_EQ(key, char_key('7'));
+  const std::uint8_t bytes[] = {'a', '\r', '\n'};
+  pc->stream_write(bytes, sizeof bytes);
+  EXPECT_EQ(exit_status([&] { pc->exit(0); }), 0);
+  EXPECT_EQ(host.output, "a\r\n");
+  EXPECT_EQ(host.keyboard_terminal, TerminalView::keypad_sequence());
 }
 
 TEST(TerminalPcConsole, AReadErrorIsNamedAndEndsTheProgram) {

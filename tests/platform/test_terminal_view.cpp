@@ -42,6 +42,12 @@ std::string utf8(char32_t c) {
   return s;
 }
 
+// A cell's colours on the fake terminal: a PC attribute set explicitly, or
+// the terminal's own default colours (whatever the user chose for it), or a
+// mix of the two.
+constexpr int default_colours = -2;
+constexpr int mixed_colours = -3;
+
 // Just enough of an ECMA-48 terminal to run the view's frames, strict about
 // everything else.
 class FakeTerminal {
@@ -92,9 +98,11 @@ class FakeTerminal {
   int x = 0, y = 0;
   bool pending_wrap = false;
   bool cursor_visible = true;
-  int attr = 0x07;
+  int attr = default_colours;
+  int fg = -1, bg = -1;  // SGR's colours; -1: the terminal's default
+  bool keypad_application = false;
   int bells = 0;
-  int clears = 0;
+  int clears = 0;  // erases of the whole screen
   int non_ascii = 0;
   std::vector<std::string> scrollback;  // the rows scrolled off the top, oldest first
 
@@ -116,7 +124,7 @@ class FakeTerminal {
       ++y;
       return;
     }
-    if (attr != 0x07) ADD_FAILURE() << "scrolled in colours";
+    if (attr != default_colours) ADD_FAILURE() << "scrolled in colours";
     scrollback.push_back(row_text(0));
     cells.erase(cells.begin(), cells.begin() + columns);
     cells.resize(static_cast<std::size_t>(columns * lines), Cell{" ", attr});
@@ -143,6 +151,10 @@ class FakeTerminal {
   }
 
   std::size_t escape(const std::string& f, std::size_t i) {
+    if (i + 1 < f.size() && (f[i + 1] == '=' || f[i + 1] == '>')) {
+      keypad_application = f[i + 1] == '=';
+      return i + 2;
+    }
     if (i + 1 >= f.size() || f[i + 1] != '[') {
       ADD_FAILURE() << "unknown escape at " << i;
       return i + 1;
@@ -187,6 +199,8 @@ class FakeTerminal {
       ++clears;
     } else if (final_byte == 'K' && params[0] == 0) {
       for (int k = x; k < columns; ++k) at(k, y) = {" ", attr};
+    } else if (final_byte == 'K' && params[0] == 2) {
+      for (int k = 0; k < columns; ++k) at(k, y) = {" ", attr};
     } else if (final_byte == 'm') {
       sgr(params);
     } else {
@@ -200,16 +214,17 @@ class FakeTerminal {
     static constexpr int pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     for (int p : params) {
       if (p == 0)
-        attr = 0x07;
+        fg = bg = -1;
       else if (p >= 30 && p <= 37)
-        attr = (attr & 0xF0) | pc_colour[p - 30];
+        fg = pc_colour[p - 30];
       else if (p >= 90 && p <= 97)
-        attr = (attr & 0xF0) | 8 | pc_colour[p - 90];
+        fg = 8 | pc_colour[p - 90];
       else if (p >= 40 && p <= 47)
-        attr = (attr & 0x0F) | pc_colour[p - 40] << 4;
+        bg = pc_colour[p - 40];
       else
         ADD_FAILURE() << "unknown SGR " << p;
     }
+    attr = fg < 0 && bg < 0 ? default_colours : fg < 0 || bg < 0 ? mixed_colours : bg << 4 | fg;
   }
 };
 
@@ -223,6 +238,9 @@ void label_lines(TextScreen& m) {
   }
 }
 
+// The PC's light grey on black is shown in the terminal's own colours.
+int shown_colours(std::uint8_t attr) { return attr == default_attr ? default_colours : attr; }
+
 // The terminal shows model lines first.. in its top left, nothing elsewhere.
 void expect_shows(FakeTerminal& t, const TextScreen& m, int first) {
   for (int r = 0; r < t.lines; ++r)
@@ -235,7 +253,7 @@ void expect_shows(FakeTerminal& t, const TextScreen& m, int first) {
       }
       const Cell& want = m.at(c, first + r);
       ASSERT_EQ(cell.glyph, utf8(cp852::glyph(want.ch))) << "at " << c << "," << r;
-      ASSERT_EQ(cell.attr, want.attr) << "at " << c << "," << r;
+      ASSERT_EQ(cell.attr, shown_colours(want.attr)) << "at " << c << "," << r;
     }
 }
 
@@ -409,20 +427,72 @@ TEST(TerminalView, ScrollingFeedsTheTerminalsScrollback) {
   }
 }
 
-// Output in bulk (many screenfuls between two frames) stays throttled: the
-// scrollback keeps the rows that were on the terminal, then the terminal
-// shows the model's screen; nothing it never held is invented.
-TEST(TerminalView, BulkOutputKeepsWhatWasShown) {
-  Rig rig(80, 25);
-  for (int i = 1; i <= 30; ++i) write_line(rig.model, "row " + std::to_string(i));
-  rig.draw();
-  for (int i = 31; i <= 1000; ++i) write_line(rig.model, "row " + std::to_string(i));
-  std::string f = rig.draw();
-  EXPECT_LT(f.size(), 1500u);
-  expect_shows(rig.term, rig.model, 0);
-  std::vector<std::string> shown = numbered("", 7, 30);
-  shown.emplace_back();  // the cursor's line, blank when it was shown
-  EXPECT_EQ(rig.term.scrollback, shown);
+// The lines the terminal holds, scrollback and screen, against the lines
+// written: every one in order, or with `may_lose`, the first ones and then
+// the last ones in order, those between lost whole. Never a line that was
+// not written, nor an older state of one.
+void expect_in_order(const std::vector<std::string>& got, const std::vector<std::string>& want, bool may_lose) {
+  if (!may_lose) {
+    EXPECT_EQ(got, want);
+    return;
+  }
+  std::size_t same = 0;
+  while (same < got.size() && same < want.size() && got[same] == want[same]) ++same;
+  const std::size_t rest = got.size() - same;
+  ASSERT_LE(rest, want.size() - same) << "more lines than were written";
+  EXPECT_TRUE(std::equal(got.begin() + static_cast<std::ptrdiff_t>(same), got.end(),
+                         want.end() - static_cast<std::ptrdiff_t>(rest)))
+      << "after the first " << same << " lines, not the last ones written";
+  EXPECT_GE(rest, static_cast<std::size_t>(TextScreen::history)) << "the last lines must all be there";
+}
+
+// Between two frames the cursor's line, shown half written, is finished and
+// scrolls off with many more: the scrollback takes the finished line or
+// nothing, never the half one the terminal showed. Up to the model's history
+// every line arrives; beyond it (bulk output) the scrollback ends with the
+// last ones, in order.
+TEST(TerminalView, ScrollbackNeverTakesAStaleOrBlankLine) {
+  struct Case {
+    int columns, lines;
+    int burst;  // lines written after the half line, before the next frame
+  };
+  const Case cases[] = {
+      {80, 25, 3},
+      {80, 25, 30},
+      {80, 25, 3000},
+      {80, 25, TextScreen::history + 500},
+      {80, 24, 60},
+      {80, 24, 3000},
+      {80, 24, 3 * TextScreen::history},
+      {100, 40, 200},
+      {100, 40, TextScreen::history + 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.lines) + " burst " + std::to_string(c.burst));
+    Rig rig(c.columns, c.lines);
+    std::vector<std::string> want;
+    for (int i = 1; i <= 40; ++i) {
+      want.push_back("row " + std::to_string(i));
+      write_line(rig.model, want.back());
+    }
+    rig.draw();
+    for (const char* t = "half"; *t != 0; ++t)
+      rig.model.at(rig.model.cursor_x++, rig.model.cursor_y).ch = static_cast<std::uint8_t>(*t);
+    rig.draw();
+    write_line(rig.model, " done");
+    want.emplace_back("half done");
+    for (int i = 0; i < c.burst; ++i) {
+      want.push_back("row " + std::to_string(41 + i));
+      write_line(rig.model, want.back());
+    }
+    rig.draw();
+    ASSERT_NO_FATAL_FAILURE(expect_shows(rig.term, rig.model, std::max(0, rig.model.cursor_y - (c.lines - 1))));
+    const bool within_history = c.burst + TextScreen::lines <= TextScreen::history;
+    // Lines never shown before the first frame are not the scrollback's.
+    std::vector<std::string> written(want.begin() + 40 - std::min(40, TextScreen::lines - 1), want.end());
+    if (c.lines < TextScreen::lines) written.erase(written.begin());
+    ASSERT_NO_FATAL_FAILURE(expect_in_order(everything(rig.term), written, !within_history));
+  }
 }
 
 // A clear between two frames is no scroll: nothing goes into the scrollback.
@@ -474,17 +544,45 @@ TEST(TerminalView, ExactWidthFillsTheLastColumnOfTheLastLine) {
   expect_shows(rig.term, rig.model, 0);
 }
 
-TEST(TerminalView, ResizeRepaintsFromScratch) {
-  Rig rig(80, 25);
-  label_lines(rig.model);
-  rig.model.cursor_y = 24;
-  rig.draw();
-  FakeTerminal smaller(80, 24);
-  std::string f;
-  rig.view.draw(rig.model, {80, 24}, f);
-  smaller.play(f);
-  EXPECT_EQ(smaller.clears, 1);
-  expect_shows(smaller, rig.model, 1);
+// After a resize or a resume the terminal may show anything (the shell's
+// prompt, "Stopped"): the repaint puts the model back and erases the rest row
+// by row, never with an erase of the whole screen, which terminals such as
+// tmux copy into their scrollback. Only the first frame clears the screen,
+// and every full repaint puts the keypad in its application mode again.
+TEST(TerminalView, RepaintErasesRowByRowAndAddsNothingToTheScrollback) {
+  struct Case {
+    int columns, lines;    // the terminal before
+    int columns2, lines2;  // and after; the same: a resume
+  };
+  const Case cases[] = {
+      {80, 25, 80, 25}, {80, 25, 81, 25}, {81, 25, 80, 25},   {80, 25, 80, 26},
+      {80, 24, 80, 24}, {80, 25, 80, 24}, {100, 40, 100, 40}, {80, 25, 120, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.lines) + " then " + std::to_string(c.columns2) +
+                 "x" + std::to_string(c.lines2));
+    Rig rig(c.columns, c.lines);
+    label_lines(rig.model);
+    rig.model.cursor_y = 24;
+    rig.draw();
+    EXPECT_EQ(rig.term.clears, 1);
+    EXPECT_TRUE(rig.term.keypad_application);
+    std::string f;
+    rig.view.leave(rig.model, f);
+    rig.term.play(f);
+    EXPECT_FALSE(rig.term.keypad_application);
+
+    FakeTerminal after(c.columns2, c.lines2);  // every cell garbage
+    if (c.columns == c.columns2 && c.lines == c.lines2) rig.view.invalidate();
+    f.clear();
+    rig.view.draw(rig.model, {after.columns, after.lines}, f);
+    after.play(f);
+    expect_shows(after, rig.model, std::max(0, 24 - (c.lines2 - 1)));
+    EXPECT_EQ(after.clears, 0);
+    EXPECT_EQ(after.scrollback, std::vector<std::string>{});
+    EXPECT_TRUE(after.keypad_application);
+    EXPECT_EQ(after.y, std::min(24, c.lines2 - 1));
+  }
 }
 
 TEST(TerminalView, InvalidateRepaintsWhatTheShellOverwrote) {
@@ -595,15 +693,28 @@ TEST(TerminalView, OtherCodesetsPassTypedBytesUnchanged) {
   }
 }
 
-TEST(TerminalView, ColoursBecomeSgrAndDefaultIsReset) {
+// Light grey on black, the PC's usual colours, is shown in the terminal's
+// own colours (SGR 0), whatever the user made them; every other attribute
+// in SGR colours of its own. A cell that goes back to light grey on black
+// goes back to the terminal's colours, and so do erased and scrolled rows.
+TEST(TerminalView, ColoursBecomeSgrAndLightGreyOnBlackIsTheTerminalsOwn) {
   Rig rig(80, 25);
-  rig.model.at(0, 0) = {'a', 0x1E};  // yellow on blue
-  rig.model.at(1, 0) = {'b', 0x4F};  // bright white on red
-  rig.model.at(2, 0) = {'c', 0x07};
-  rig.model.at(3, 0) = {'d', 0x02};  // green on black
-  std::string f = rig.draw();
+  const std::uint8_t attrs[] = {0x1E, 0x07, 0x4F, 0x02, 0x07, 0x70, 0x08, 0x0F, 0x00, 0x17, 0x07};
+  auto paint = [&](int shift) {
+    for (int i = 0; i < 80; ++i) rig.model.at(i, 3) = {static_cast<std::uint8_t>(97 + i % 26), attrs[(i + shift) % 11]};
+  };
+  paint(0);
+  rig.model.at(10, 5) = {' ', 0x1E};  // a blank in colours is no erase
+  rig.draw();
   expect_shows(rig.term, rig.model, 0);
-  EXPECT_NE(f.find("\x1b[0m"), std::string::npos);
+  for (int shift = 1; shift < 11; ++shift) {
+    paint(shift);
+    rig.draw();
+    ASSERT_NO_FATAL_FAILURE(expect_shows(rig.term, rig.model, 0)) << shift;
+  }
+  rig.model = TextScreen();
+  rig.draw();
+  expect_shows(rig.term, rig.model, 0);
 }
 
 TEST(TerminalView, BellRingsOnceWithTheNextFrame) {
@@ -653,8 +764,9 @@ TEST(TerminalView, LeavePlacesTheCursorForTheShell) {
     rig.term.play(moves + std::string(TerminalView::reset_sequence()));
     EXPECT_EQ(rig.term.x, c.want_x) << c.cursor_y;
     EXPECT_EQ(rig.term.y, c.want_y) << c.cursor_y;
-    EXPECT_EQ(rig.term.attr, 0x07);
+    EXPECT_EQ(rig.term.attr, default_colours);
     EXPECT_TRUE(rig.term.cursor_visible);
+    EXPECT_FALSE(rig.term.keypad_application);
   }
 }
 
