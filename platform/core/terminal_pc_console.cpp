@@ -74,6 +74,7 @@ class TerminalPcConsole final : public PcConsole {
     if (modes_.view == PcConsoleModes::View::keyboard_terminal && !host_->open_keyboard_terminal()) modes_.drop_view();
     if (modes_.stream_on_terminal) terminal_text_.emplace(charset_);
     if (modes_.view != PcConsoleModes::View::none) {
+      model_.emplace();
       view_.emplace(charset_);
       size_ = host_->window_size(screen_on());
       host_->set_leave_sequence(screen_on(), TerminalView::reset_sequence());
@@ -98,7 +99,7 @@ class TerminalPcConsole final : public PcConsole {
 
   Sinks sinks() override {
     if (!view_) return {};
-    return {&model_, modes_.log_stream ? &stream_copy_ : nullptr};
+    return {&*model_, modes_.log_stream ? &stream_copy_ : nullptr};
   }
 
   // The screen writer gathers the stream in large pieces of its own and hands
@@ -131,7 +132,7 @@ class TerminalPcConsole final : public PcConsole {
       view_->invalidate();
     }
     frame_.clear();
-    view_->draw(model_, size_, frame_);
+    view_->draw(*model_, size_, frame_);
     write_screen(frame_.data(), frame_.size());
     last_frame_ = host_->now();
   }
@@ -178,7 +179,7 @@ class TerminalPcConsole final : public PcConsole {
     if (view_) {
       present();
       frame_.clear();
-      view_->leave(model_, frame_);
+      view_->leave(*model_, frame_);
       write_screen(frame_.data(), frame_.size());
     }
     write_held_stream();  // the view's last frame drained the byte log into it
@@ -277,7 +278,7 @@ class TerminalPcConsole final : public PcConsole {
   }
 
   // Whether the view leaves the shell's cursor after text on its line.
-  bool screen_mid_line() const { return view_ && view_->shell_cursor(model_).column > 0; }
+  bool screen_mid_line() const { return view_ && view_->shell_cursor(*model_).column > 0; }
 
   // Every way out: the screen finished, then `message` (if any) and a failed
   // write named on standard error, on a line of their own on the terminal.
@@ -347,7 +348,8 @@ class TerminalPcConsole final : public PcConsole {
   static constexpr std::size_t held_stream_limit = 65536;
   std::optional<TerminalStreamText> terminal_text_;  // the byte stream goes to a terminal
 
-  TextScreen model_;
+  // Only with a view: its ring of lines is large, and a byte stream needs none.
+  std::optional<TextScreen> model_;
   std::optional<TerminalView> view_;
   TerminalSize size_;
   std::string frame_;
