@@ -117,7 +117,7 @@ SoftExtended SoftExtended::from_float_special(std::uint32_t u) {
 }
 
 SoftExtended SoftExtended::from_double(double value) {
-  const auto u = std::bit_cast<std::uint64_t>(value);
+  const auto u = bit_cast<std::uint64_t>(value);
   const bool negative = (u >> 63) != 0;
   const auto e = static_cast<unsigned>((u >> 52) & 0x7FFU);
   const std::uint64_t frac = u & ((std::uint64_t{1} << 52) - 1);
@@ -153,12 +153,12 @@ float SoftExtended::to_float_special() const {
   const Unpacked u = unpack(b_);
   const std::uint32_t sign = u.negative ? 0x80000000U : 0U;
   switch (u.kind) {
-    case Kind::refused: return std::bit_cast<float>(0xFFC00000U);
+    case Kind::refused: return bit_cast<float>(0xFFC00000U);
     case Kind::nan:
       // Quieted; the payload keeps its top 22 bits.
-      return std::bit_cast<float>(sign | 0x7FC00000U | static_cast<std::uint32_t>((u.sig >> 40) & 0x3FFFFFU));
-    case Kind::infinity: return std::bit_cast<float>(sign | 0x7F800000U);
-    case Kind::zero: return std::bit_cast<float>(sign);
+      return bit_cast<float>(sign | 0x7FC00000U | static_cast<std::uint32_t>((u.sig >> 40) & 0x3FFFFFU));
+    case Kind::infinity: return bit_cast<float>(sign | 0x7F800000U);
+    case Kind::zero: return bit_cast<float>(sign);
     case Kind::finite: break;
   }
   return round_pack_float(u.negative, u.exponent, u.sig);  // a denormal, normalized
@@ -168,7 +168,7 @@ float SoftExtended::round_pack_float_tiny(bool negative, std::int32_t exponent, 
   // Subnormal or zero: the value counted in units of 2^-149; a result of 2^23
   // is the smallest normal number, which the same bits encode.
   const std::uint64_t m = round_shift_right_even(sig, static_cast<std::uint32_t>(40 + 1 - exponent));
-  return std::bit_cast<float>((negative ? 0x80000000U : 0U) | static_cast<std::uint32_t>(m));
+  return bit_cast<float>((negative ? 0x80000000U : 0U) | static_cast<std::uint32_t>(m));
 }
 
 std::int64_t SoftExtended::to_int64_nearest_even() const {

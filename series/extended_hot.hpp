@@ -5,10 +5,10 @@
 // line, in extended.cpp. Part of extended.hpp, which includes it.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <utility>
 
+#include "series/bit_cast.hpp"
 #include "series/extended.hpp"
 #include "series/extended_wide.hpp"
 
@@ -124,7 +124,7 @@ SERIES_EXTENDED_HOT SoftExtended SoftExtended::mul(SoftExtended a, SoftExtended 
 }
 
 SERIES_EXTENDED_HOT SoftExtended SoftExtended::from_float(float value) {
-  const auto u = std::bit_cast<std::uint32_t>(value);
+  const auto u = bit_cast<std::uint32_t>(value);
   const unsigned e = (u >> 23) & 0xFFU;
   if (e - 1U >= 0xFEU) [[unlikely]]
     return from_float_special(u);
@@ -137,7 +137,7 @@ SERIES_EXTENDED_HOT float SoftExtended::round_pack_float(bool negative, std::int
     return round_pack_float_tiny(negative, e, sig);
   const std::uint32_t sign = negative ? 0x80000000U : 0U;
   if (e > 254) [[unlikely]]
-    return std::bit_cast<float>(sign | 0x7F800000U);
+    return bit_cast<float>(sign | 0x7F800000U);
   // Keep 24 bits; the 40 below decide the rounding.
   std::uint64_t m = sig >> 40;
   const std::uint64_t rest = sig & ((std::uint64_t{1} << 40) - 1);
@@ -146,7 +146,7 @@ SERIES_EXTENDED_HOT float SoftExtended::round_pack_float(bool negative, std::int
   // Adding m with its leading bit steps the exponent field up by one, and
   // once more when rounding carried; a carry out of 254 gives infinity.
   const std::uint32_t magnitude = (static_cast<std::uint32_t>(e - 1) << 23) + static_cast<std::uint32_t>(m);
-  return std::bit_cast<float>(magnitude | sign);
+  return bit_cast<float>(magnitude | sign);
 }
 
 SERIES_EXTENDED_HOT float SoftExtended::to_float() const {

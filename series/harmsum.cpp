@@ -2,12 +2,12 @@
 // first term below the accuracy, on 32-bit floats with every expression
 // evaluated in the extended format.
 #include <algorithm>
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 
 #include "series/accuracy.hpp"
+#include "series/bit_cast.hpp"
 #include "series/extended.hpp"
 #include "series/frame.hpp"
 #include "series/programs.hpp"
@@ -75,7 +75,7 @@ struct FloatParts {
 };
 
 FloatParts parts(float f) {
-  const auto u = std::bit_cast<std::uint32_t>(f);
+  const auto u = bit_cast<std::uint32_t>(f);
   return {static_cast<int>((u >> 23) & 0xFFU), (u & 0x7FFFFFU) | 0x800000U};
 }
 

@@ -1,8 +1,7 @@
 // pisum: four times the quarter-pi series 1 - 1/3 + 1/5 - ..., in pairs, on
 // 32-bit floats with every expression evaluated in the extended format.
-#include <bit>
-
 #include "series/accuracy.hpp"
+#include "series/bit_cast.hpp"
 #include "series/extended.hpp"
 #include "series/frame.hpp"
 #include "series/programs.hpp"
@@ -30,7 +29,7 @@ PiSeries pi_series(float eps) {
 void pisum(platform::StdConsole& console) {
   Frame frame(console);
   // The 32-bit float nearest to 0.000001.
-  const float stala = std::bit_cast<float>(0x358637BDu);
+  const float stala = bit_cast<float>(0x358637BDu);
 
   frame.clear_screen();
   const float eps = read_accuracy(frame.console(), frame.input(), stala, "pisum");

@@ -14,6 +14,15 @@ packages+=(lintian)
 # runs their tests.
 packages+=(g++-s390x-linux-gnu g++-powerpc64le-linux-gnu g++-riscv64-linux-gnu)
 
+# ---- web (tools/check.sh's stage of that name): emscripten, chromium for the
+# browser test, and node with npm: the machine's own where it has them (node
+# 18 or later), else Debian's. ----
+packages+=(emscripten chromium)
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
+# ---- end of web ----
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

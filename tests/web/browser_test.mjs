@@ -1,0 +1,324 @@
+// The page in a real browser against the native programs in a terminal.
+//
+// Serves the page on 127.0.0.1, drives Debian's chromium with puppeteer-core
+// and, for each case, types the same keys into the page's terminal widget
+// and into an 80x25 tmux pane running the native build's program; after
+// every step it reads both screens back (every line, and the cursor) and
+// compares them exactly, and at the end the exit statuses. The series
+// programs' results for a table of accuracies are compared with the native
+// programs' through a pipe. Prints "N passed, N failed"; fails on any failure.
+//
+//   node browser_test.mjs --site DIR --native BUILD_DIR --node-modules DIR [--only NAME]
+//
+// CHROMIUM names the browser (default: chromium on PATH). WEB_TEST_VERBOSE=1
+// names each case as it starts.
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { openPage, startProgram } from './browser.mjs';
+const args = {};
+for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+for (const needed of ['site', 'native', 'node-modules']) {
+  if (!args[needed]) {
+    console.error('usage: node browser_test.mjs --site DIR --native BUILD_DIR --node-modules DIR [--only NAME]');
+    process.exit(2);
+  }
+}
+
+const native = {
+  pisum: join(args.native, 'series/pisum'),
+  harmsum: join(args.native, 'series/harmsum'),
+  notecombo: join(args.native, 'intcon/notecombo'),
+  startri: join(args.native, 'intcon/startri'),
+};
+for (const [name, path] of Object.entries(native)) {
+  if (!existsSync(path)) {
+    console.error(`no native ${name} at ${path}: build the default preset first`);
+    process.exit(1);
+  }
+}
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// ---- The keys, as the page's widget and tmux name them ----
+
+// A step is a list of keys: a string is typed text, an object a named key.
+const key = (name) => ({ name });
+const Enter = key('Enter'), Backspace = key('Backspace'), Escape = key('Escape'), Up = key('Up'), F1 = key('F1');
+const ctrl = (letter) => ({ name: `C-${letter}` });
+
+const puppeteerKeys = { Enter: 'Enter', Backspace: 'Backspace', Escape: 'Escape', Up: 'ArrowUp', F1: 'F1' };
+const tmuxKeys = { Enter: 'Enter', Backspace: 'BSpace', Escape: 'Escape', Up: 'Up', F1: 'F1' };
+
+async function typeInPage(page, keys) {
+  for (const k of keys) {
+    if (typeof k === 'string') {
+      await page.keyboard.type(k);
+    } else if (k.name.startsWith('C-')) {
+      const letter = k.name.slice(2);
+      await page.keyboard.down('Control');
+      await page.keyboard.press(letter === '\\' ? 'Backslash' : `Key${letter.toUpperCase()}`);
+      await page.keyboard.up('Control');
+    } else {
+      await page.keyboard.press(puppeteerKeys[k.name]);
+    }
+    // A lone Esc is told from a sequence by what follows within 50 ms.
+    if (k === Escape) await sleep(150);
+  }
+}
+
+// ---- The native program in a tmux pane ----
+
+class Pane {
+  constructor(program) {
+    this.dir = mkdtempSync(join(tmpdir(), 'web-test-tmux-'));
+    this.socket = join(this.dir, 'socket');
+    // The shell traps the signal keys (a handler, so the program still gets
+    // them), keeps the status and stays, so the last screen can be read.
+    const q = (s) => `'${s.replace(/'/g, `'\\''`)}'`;
+    const script = `trap : INT QUIT; ulimit -c 0; ${q(program)}; echo $? > ${q(this.dir)}/status.tmp; ` +
+      `mv ${q(this.dir)}/status.tmp ${q(this.dir)}/status; exec sleep 600`;
+    this.tmux(['new-session', '-d', '-x', '80', '-y', '25',
+      `env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=screen sh -c ${q(script)}`,
+      ';', 'set-option', '-g', 'remain-on-exit', 'on', ';', 'resize-window', '-x', '80', '-y', '25']);
+  }
+  tmux(words) {
+    return execFileSync('tmux', ['-u', '-f', '/dev/null', '-S', this.socket, ...words], { encoding: 'utf8' });
+  }
+  async type(keys) {
+    for (const k of keys) {
+      if (typeof k === 'string') this.tmux(['send-keys', '-l', k]);
+      else this.tmux(['send-keys', k.name.startsWith('C-') ? k.name : tmuxKeys[k.name]]);
+      if (k === Escape) await sleep(150);
+    }
+  }
+  screen() {
+    const lines = this.tmux(['capture-pane', '-p', '-N']).split('\n').slice(0, 25).map((l) => l.trimEnd());
+    while (lines.length < 25) lines.push('');
+    const [x, y] = this.tmux(['display-message', '-p', '#{cursor_x} #{cursor_y}']).trim().split(' ').map(Number);
+    return { lines, x, y };
+  }
+  status() {
+    const file = join(this.dir, 'status');
+    return existsSync(file) ? Number(readFileSync(file, 'utf8')) : null;
+  }
+  // The screen once it has stayed the same for a while (the program waits).
+  async settled(ended) {
+    let last = '', same = 0;
+    for (let i = 0; i < 600; i++) {
+      const now = JSON.stringify(this.screen());
+      same = now === last ? same + 1 : 0;
+      last = now;
+      if (same >= 6 && (!ended || this.status() !== null)) return JSON.parse(now);
+      await sleep(50);
+    }
+    throw new Error(`the native program never settled:\n${JSON.stringify(this.screen(), null, 1)}\nstatus ${this.status()}`);
+  }
+  close() {
+    spawnSync('tmux', ['-S', this.socket, 'kill-server']);
+    rmSync(this.dir, { recursive: true, force: true });
+  }
+}
+
+// ---- The page ----
+
+async function pageScreen(page) {
+  return page.evaluate(() => {
+    const b = window.page.terminal.buffer.active;
+    const lines = [];
+    for (let y = 0; y < 25; y++) lines.push(b.getLine(b.baseY + y).translateToString(true).trimEnd());
+    return { lines, x: b.cursorX, y: b.cursorY };
+  });
+}
+
+async function pageSettled(page) {
+  await page.waitForFunction(() => ['waiting', 'ended'].includes(window.page.state()), { timeout: 120000, polling: 20 });
+  return pageScreen(page);
+}
+
+// ---- The cases ----
+
+// steps: each a list of keys, the screens compared after each; status: the
+// exit status expected of both; loose: the steps whose screens depend on
+// timing (the break key in mid-output), where both need only show the ^C;
+// shellSays: what the pane's shell writes after the program's end.
+const cases = [
+  { name: 'pisum: refused answers, then a result and a key', program: 'pisum', status: 0,
+    steps: [[], ['0,5', Enter], ['2', Enter], ['abc', Enter], ['0.001', Enter], ['x']] },
+  { name: 'pisum: the line\'s editing keys', program: 'pisum', status: 0,
+    steps: [['0.0x', Backspace, '01'], [ctrl('w')], ['25', Enter], [Up]] },
+  { name: 'pisum: kill and Polish letters in the typed line', program: 'pisum', status: 0,
+    steps: [['zażółć'], [Backspace, Backspace], [ctrl('u'), '0.5', Enter], [Escape]] },
+  { name: 'pisum: Ctrl-C is the key 3 at the final wait', program: 'pisum', status: 0,
+    steps: [['0.25', Enter], [ctrl('c')]] },
+  { name: 'pisum: Ctrl-C in the line input ends it as the signal', program: 'pisum', status: 130,
+    steps: [['0.1'], [ctrl('c')]] },
+  { name: 'pisum: Ctrl-\\ in the line input quits', program: 'pisum', status: 131,
+    steps: [['0.1'], [ctrl('\\')]], shellSays: 'Quit' },
+  { name: 'harmsum: Ctrl-D on an empty line ends the input', program: 'harmsum', status: 1,
+    steps: [['5', Enter], [ctrl('d')]] },
+  { name: 'harmsum: a result, then a function key', program: 'harmsum', status: 0,
+    steps: [['0.01', Enter], [F1]] },
+  { name: 'notecombo: ten mixes, then a key', program: 'notecombo', status: 0,
+    steps: [[], ['1 2 3 70', Enter], ['q']] },
+  { name: 'notecombo: its pages, then the break key at a pause', program: 'notecombo', status: 255,
+    steps: [['0 100 100 1000', Enter], [' '], ['b'], [ctrl('c')]] },
+  { name: 'notecombo: a malformed number is run-time error 106', program: 'notecombo', status: 106,
+    steps: [['2 5 abc 100', Enter]] },
+  { name: 'notecombo: numbers over two lines, the recall keys', program: 'notecombo', status: 0,
+    steps: [['1 2', Enter], [ctrl('f'), Backspace, Backspace, '3 70'], [Enter], ['k']] },
+  { name: 'notecombo: the break key in the line input', program: 'notecombo', status: 255,
+    steps: [['12 ą'], [ctrl('c')]] },
+  { name: 'startri: a malformed height, a key, then a triangle', program: 'startri', status: 0,
+    steps: [['piec', Enter], ['x'], ['5', Enter], ['ok', Enter]] },
+  { name: 'startri: rows wider than the screen wrap at column 80', program: 'startri', status: 0,
+    steps: [['41', Enter], [Enter]] },
+  { name: 'startri: the line editor (Polish letters, Backspace, Esc, recall, the 126th character)',
+    program: 'startri', status: 0,
+    steps: [['7ł'], [Backspace], [Backspace, Backspace, '123'], [Escape], [' '.repeat(125) + '29'], [Enter],
+      [ctrl('d'), ctrl('f')], [Enter]] },
+  { name: 'startri: keys that are no characters are ignored', program: 'startri', status: 0,
+    steps: [[Up, F1, ctrl('j'), '3'], [Enter], [ctrl('s'), ctrl('a'), Enter]] },
+  { name: 'startri: Ctrl-\\ at the prompt quits', program: 'startri', status: 131,
+    steps: [['12'], [ctrl('\\')]], shellSays: 'Quit' },
+  { name: 'startri: the break key at the final line', program: 'startri', status: 255,
+    steps: [['2', Enter], ['ab'], [ctrl('c')]] },
+  { name: 'startri: the break key in the middle of a long drawing', program: 'startri', status: 255,
+    steps: [['30000', Enter], [ctrl('c')]], loose: [1], pauseBefore: { 1: 700 } },
+];
+
+// Each program's range of accuracies, ends included, and its slowest.
+const accuracies = {
+  pisum: ['1', '0.5', '0.3', '0.1', '0.01', '0.001', '0.0001', '0.00001', '0.0000025', '0.000001'],
+  harmsum: ['0.999', '0.5', '0.1', '0.01', '0.001', '0.0001', '0.00001', '0.000001', '0.0000001', '0.00000005960465'],
+};
+
+// ---- Running ----
+
+let passed = 0, failed = 0;
+function check(ok, what, detail = '') {
+  if (ok) {
+    passed++;
+  } else {
+    failed++;
+    console.log(`FAIL ${what}${detail ? `\n${detail}` : ''}`);
+  }
+}
+
+function difference(web, nat) {
+  const out = [];
+  for (let y = 0; y < 25; y++) {
+    if (web.lines[y] !== nat.lines[y])
+      out.push(`  line ${y}:\n    page:   ${JSON.stringify(web.lines[y])}\n    native: ${JSON.stringify(nat.lines[y])}`);
+  }
+  if (web.x !== nat.x || web.y !== nat.y) out.push(`  cursor: page ${web.x},${web.y}  native ${nat.x},${nat.y}`);
+  return out.join('\n');
+}
+
+async function runCase(page, c) {
+  if (process.env.WEB_TEST_VERBOSE) console.log(`--- ${c.name}`);
+  const pane = new Pane(native[c.program]);
+  try {
+    await startProgram(page, c.program);
+    for (let i = 0; i < c.steps.length; i++) {
+      const last = i === c.steps.length - 1;
+      const pause = c.pauseBefore?.[i];
+      if (pause) await sleep(pause);
+      await Promise.all([typeInPage(page, c.steps[i]), pane.type(c.steps[i])]);
+      const web = await pageSettled(page);
+      const nat = await pane.settled(last);
+      const what = `${c.name}, after step ${i}`;
+      if (c.loose?.includes(i)) {
+        // Where the break lands depends on timing: the cursor's line ends in
+        // ^C on both, right before the cursor.
+        const caret = (s) => s.lines.some((line) => line.endsWith('^C'));
+        check(caret(web) && caret(nat), what, difference(web, nat));
+      } else {
+        if (last && c.shellSays) {
+          // The shell in the pane reports the signal that ended the program
+          // after the program's last output ("Quit", on a line of its own);
+          // the page says it in its status line instead.
+          const y = nat.lines.findIndex((line) => line.endsWith(c.shellSays));
+          if (y >= 0 && nat.x === 0 && nat.y === y + 1) {
+            nat.lines[y] = nat.lines[y].slice(0, -c.shellSays.length);
+            nat.x = web.x;
+            nat.y = web.y;
+            check(web.x === nat.lines[y].length && web.y === y, `${what}: the cursor after the last output`,
+              `  page ${web.x},${web.y}`);
+          }
+        }
+        const diff = difference(web, nat);
+        check(diff === '', what, diff);
+      }
+    }
+    const status = await page.evaluate(() => window.page.status());
+    check(status === c.status && pane.status() === c.status, `${c.name}: status`,
+      `  page ${status}, native ${pane.status()}, expected ${c.status}`);
+  } finally {
+    pane.close();
+  }
+}
+
+// The result line of a series program for one accuracy: in the page, and
+// from the native program through a pipe.
+async function seriesResult(page, program, accuracy) {
+  await startProgram(page, program);
+  await typeInPage(page, [accuracy, Enter]);
+  const web = await pageSettled(page);
+  const piped = execFileSync(native[program], [], { input: `${accuracy}\n`, encoding: 'utf8' });
+  const nat = piped.slice(piped.lastIndexOf('Podaj dokladnosc: ') + 'Podaj dokladnosc: '.length).trimEnd();
+  check(web.lines[1] === nat, `${program} ${accuracy}: the result`,
+    `  page:   ${JSON.stringify(web.lines[1])}\n  native: ${JSON.stringify(nat)}`);
+}
+
+// A program's end leaves its last screen and status; Enter starts it again
+// on a fresh terminal.
+async function restart(page) {
+  await startProgram(page, 'harmsum');
+  await typeInPage(page, ['0.5', Enter, 'x']);
+  await page.waitForFunction(() => window.page.state() === 'ended', { timeout: 30000, polling: 20 });
+  const ended = await pageScreen(page);
+  await typeInPage(page, [Enter]);
+  const again = await pageSettled(page);
+  const state = await page.evaluate(() => [window.page.state(), window.page.status()]);
+  check(ended.lines[1].startsWith('Suma ') && again.lines[0] === 'Podaj dokladnosc:' && again.lines[1] === '' &&
+    again.x === 18 && again.y === 0 && state[0] === 'waiting' && state[1] === null,
+    'harmsum: Enter after its end starts it again',
+    `  ended: ${JSON.stringify(ended.lines.slice(0, 3))}\n  again: ${JSON.stringify(again.lines.slice(0, 3))} ` +
+    `${again.x},${again.y} ${state}`);
+}
+
+// The page's --help beside the widget is the program's own.
+async function helpText(page, program) {
+  await page.evaluate((name) => window.page.start(name), program);
+  await page.waitForFunction((name) => document.getElementById('help').textContent.startsWith(`Usage: ${name}`),
+    { timeout: 30000 }, program);
+  const shown = await page.evaluate(() => document.getElementById('help').textContent);
+  const own = execFileSync(native[program], ['--help'], { encoding: 'utf8' }).trimEnd();
+  check(shown === own, `${program}: the --help beside the terminal`,
+    `  page:   ${JSON.stringify(shown)}\n  native: ${JSON.stringify(own)}`);
+}
+
+const opened = await openPage(args.site, args['node-modules'], 'pisum');
+try {
+  const { page, errors } = opened;
+  const only = args.only;
+  for (const c of cases) {
+    if (only && !c.name.includes(only)) continue;
+    await runCase(page, c);
+  }
+  if (!only || only === 'results') {
+    for (const [program, table] of Object.entries(accuracies)) {
+      for (const accuracy of table) await seriesResult(page, program, accuracy);
+    }
+  }
+  if (!only || only === 'restart') await restart(page);
+  if (!only || only === 'help') for (const program of Object.keys(native)) await helpText(page, program);
+  check(errors.length === 0, 'no script errors in the page', errors.join('\n'));
+} finally {
+  await opened.close();
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);

@@ -1,0 +1,43 @@
+# The WebAssembly build's tests. The portable unit tests (arithmetic, decimal
+# conversion, key decoder, code page, the core's consoles with their screen
+# model and view on a fake host, the programs on the scripted consoles) run
+# under node, each program one test as in any
+# cross build; and the browser test runs the page in Debian's chromium
+# against the native programs in tmux.
+
+# The tests use std::bit_cast; see the header. The scripted consoles end a
+# program by throwing, which the tests catch: the programs themselves are
+# built without exceptions, the tests with.
+add_compile_options(-include ${CMAKE_CURRENT_LIST_DIR}/std_bit_cast.hpp -fexceptions)
+add_link_options(-fexceptions)
+
+add_unit_test(test_platform_keys ${CMAKE_CURRENT_LIST_DIR}/../platform/test_key_decoder.cpp)
+target_link_libraries(test_platform_keys PRIVATE platform_core)
+add_unit_test(test_platform_cp852 ${CMAKE_CURRENT_LIST_DIR}/../platform/test_cp852.cpp)
+target_link_libraries(test_platform_cp852 PRIVATE platform_core)
+add_unit_test(test_platform_text_screen ${CMAKE_CURRENT_LIST_DIR}/../platform/test_text_screen.cpp)
+target_link_libraries(test_platform_text_screen PRIVATE platform_core)
+add_unit_test(test_platform_key_input ${CMAKE_CURRENT_LIST_DIR}/../platform/test_key_input.cpp)
+target_link_libraries(test_platform_key_input PRIVATE platform_core)
+add_unit_test(test_platform_consoles ${CMAKE_CURRENT_LIST_DIR}/../platform/test_terminal_consoles.cpp)
+target_link_libraries(test_platform_consoles PRIVATE platform_core)
+include(series/arith.cmake)
+# Without the x87 the differential tests' scale goes unused, which clang
+# (unlike GCC) warns of.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/../series/test_extended_differential.cpp
+                            PROPERTIES COMPILE_OPTIONS -Wno-unused-const-variable)
+include(series/input.cmake)
+include(series/frame.cmake)
+include(intcon/console.cmake)
+include(intcon/programs.cmake)
+
+# The page, served on 127.0.0.1, in a real browser: each program's screens
+# for the same keys as the native build's in an 80x25 tmux pane, cell for
+# cell, and the series programs' results for a table of accuracies.
+set(WEB_NATIVE_DIR ${PROJECT_SOURCE_DIR}/build/default CACHE PATH
+    "A native build whose programs the page is compared with")
+find_program(NODE_EXECUTABLE node REQUIRED)
+add_test(NAME WebPage.SameScreensAsTheNativePrograms
+         COMMAND ${NODE_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/browser_test.mjs
+                 --site ${WEB_SITE} --native ${WEB_NATIVE_DIR} --node-modules ${WEB_NODE_MODULES})
+set_tests_properties(WebPage.SameScreensAsTheNativePrograms PROPERTIES LABELS browser TIMEOUT 600)
