@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "platform/core/pc_console.hpp"
@@ -167,10 +166,8 @@ class ScreenWriter {
   platform::Cell* line_start_ = nullptr;
   platform::Cell* cursor_cell_ = nullptr;
   platform::Cell* line_end_ = nullptr;
-  // Stream mode: the bytes not yet handed to the platform. On the heap and
-  // only for a stream: a screen needs none, and on the stack its pages would
-  // all be touched at every start.
-  std::unique_ptr<Byte[]> stream_buffer_;
+  // Stream mode: the bytes not yet handed to the platform.
+  std::array<Byte, stream_capacity> stream_buffer_;
   // Screen mode: the characters written on the cursor's line and not yet in
   // their cells, from the cursor's cell on.
   std::array<Byte, platform::TextScreen::columns> line_buffer_;

@@ -601,7 +601,8 @@ TEST(WriteRun, BreakKeyStopsTheRunWithinABlock) {
       EXPECT_EQ(exit_status([&] { io.write_char_statements('*', count); }), 255);
     }
     if (with_screen) {
-      const std::uint64_t lines = pc.model.scroll_count() + static_cast<std::uint64_t>(pc.model.cursor_y);
+      const auto lines =
+          static_cast<std::size_t>(pc.model.scroll_count()) + static_cast<std::size_t>(pc.model.cursor_y);
       const std::string last = pc.model.text(pc.model.cursor_y - 1);
       ASSERT_GE(last.size(), 2u);
       EXPECT_EQ(last.substr(last.size() - 2), "^C");
