@@ -3,7 +3,8 @@
 // sequence open after a timeout; any well-formed control sequence the input
 // spells, known or not, must be consumed whole, yielding at most one key
 // without a character code and never a character; and any control string or
-// old mouse report must be consumed whole, yielding no key at all.
+// old mouse report (its coordinates as bytes or as UTF-8) must be consumed
+// whole, yielding no key at all.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -90,13 +91,19 @@ void check_control_string(const std::uint8_t* data, std::size_t size) {
   s.check_end();
 }
 
-// ESC [ M and three bytes of any value.
+// ESC [ M and three fields: a byte of any value, or where that byte is a
+// UTF-8 lead byte, a two-byte character (the UTF-8 coordinate form; a lead
+// byte alone is a field only once the next byte or a timeout shows it).
 void check_mouse_report(const std::uint8_t* data, std::size_t size) {
   Swallowed s;
   s.feed(0x1B);
   s.feed('[');
   s.feed('M');
-  for (std::size_t i = 0; i < 3; ++i) s.feed(i < size ? data[i] : 0);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::uint8_t b = i < size ? data[i] : 0;
+    s.feed(b);
+    if (b >= 0xC2 && b <= 0xDF) s.feed(static_cast<std::uint8_t>(0x80 | ((i + 1 < size ? data[i + 1] : 0) & 0x3F)));
+  }
   s.check_end();
 }
 

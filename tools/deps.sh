@@ -6,7 +6,7 @@ set -euo pipefail
 
 # g++-12-multilib, not g++-multilib: that one conflicts with every cross compiler.
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-          libbenchmark-dev tmux procps clang-format-14 clang-tidy-14
+          libbenchmark-dev tmux dash procps clang-format-14 clang-tidy-14
           g++-aarch64-linux-gnu qemu-user g++-12-multilib dpkg-dev locales)
 # The Debian package's check: lintian as Debian's archive runs it.
 packages+=(lintian)

@@ -162,8 +162,8 @@ void add(KeyDecoder::Step& out, Key key) {
 
 constexpr std::uint8_t esc_byte = 0x1B;
 constexpr std::uint8_t bel_byte = 0x07;
-constexpr int mouse_report_bytes = 3;  // button, column, line
-constexpr int param_limit = 9999;      // larger numbers name no key; the cap keeps the sum in range
+constexpr int mouse_report_fields = 3;  // button, column, line
+constexpr int param_limit = 9999;       // larger numbers name no key; the cap keeps the sum in range
 
 }  // namespace
 
@@ -178,7 +178,7 @@ KeyDecoder::Step KeyDecoder::feed(std::uint8_t byte) {
     case State::csi: consumed = csi(byte, out); break;
     case State::ss3: consumed = ss3(byte, out); break;
     case State::linux_fkey: consumed = linux_fkey(byte, out); break;
-    case State::mouse: consumed = mouse(out); break;
+    case State::mouse: consumed = mouse(byte, out); break;
     case State::control_string: consumed = control_string(byte, out); break;
     case State::string_esc: consumed = string_esc(byte, out); break;
     case State::utf8: consumed = utf8(byte, out); break;
@@ -307,9 +307,10 @@ bool KeyDecoder::csi(std::uint8_t byte, Step& out) {
   } else if (byte == '[' && was_fresh) {
     state_ = State::linux_fkey;
   } else if (byte == 'M' && was_fresh) {
-    // The old mouse report: three bytes of any value follow.
+    // The old mouse report: three fields of a byte each follow.
     state_ = State::mouse;
-    mouse_left_ = mouse_report_bytes;
+    mouse_left_ = mouse_report_fields;
+    mouse_lead_ = false;
   } else if ((byte >= 0x40 && byte <= 0x7E) || (byte == '$' && !unknown_ && param_count_ > 0)) {
     finish_csi(byte, out);  // a final byte, or rxvt's Shift form ESC [ n $
   } else if ((byte >= 0x20 && byte <= 0x2F) || (byte >= 0x3A && byte <= 0x3F)) {
@@ -446,12 +447,32 @@ bool KeyDecoder::linux_fkey(std::uint8_t byte, Step& out) {
   return false;
 }
 
-bool KeyDecoder::mouse(Step& out) {
+// A field is one byte of any value, or, where the terminal sends its
+// coordinates as UTF-8 (mode 1005, for those past 95), a two-byte character:
+// a lead byte followed by a continuation byte. A lead byte that is a field on
+// its own (a wide terminal without that mode) ends the report when a byte of
+// any other kind follows, which is then input again, or at the timeout.
+bool KeyDecoder::mouse(std::uint8_t byte, Step& out) {
+  const bool continuation = byte >= 0x80 && byte <= 0xBF;
+  if (mouse_lead_) {
+    mouse_lead_ = false;
+    end_mouse_field(out);
+    if (continuation) return true;
+    if (state_ == State::ground) return false;  // the report has ended: the byte is input again
+  }
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    mouse_lead_ = true;
+    return true;
+  }
+  end_mouse_field(out);
+  return true;
+}
+
+void KeyDecoder::end_mouse_field(Step& out) {
   if (--mouse_left_ == 0) {
     state_ = State::ground;
     out.ignored = true;
   }
-  return true;
 }
 
 bool KeyDecoder::control_string(std::uint8_t byte, Step& out) {

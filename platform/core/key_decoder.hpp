@@ -17,7 +17,8 @@
 //   the timeout, as a lone Esc is.
 // - Any other escape sequence is consumed whole and dropped, never delivered
 //   as characters: unknown CSI and SS3 sequences, the old mouse report
-//   ESC [ M and its three bytes, and the control strings OSC, DCS, SOS, PM
+//   ESC [ M and its three fields (a byte each, or a two-byte UTF-8 character
+//   in the terminal's UTF-8 coordinate mode), and the control strings OSC, DCS, SOS, PM
 //   and APC (ESC ] P X ^ _) up to BEL or ST (ESC \). Such strings and
 //   reports are meant for another program (a reply to its query, mouse mode
 //   left on by one that crashed); a string longer than max_string_length
@@ -71,7 +72,8 @@ class KeyDecoder {
   bool csi(std::uint8_t byte, Step& out);
   bool ss3(std::uint8_t byte, Step& out);
   bool linux_fkey(std::uint8_t byte, Step& out);
-  bool mouse(Step& out);
+  bool mouse(std::uint8_t byte, Step& out);
+  void end_mouse_field(Step& out);
   bool control_string(std::uint8_t byte, Step& out);
   bool string_esc(std::uint8_t byte, Step& out);
   bool utf8(std::uint8_t byte, Step& out);
@@ -84,7 +86,8 @@ class KeyDecoder {
   bool unknown_ = false;  // a byte no key sequence has (private marker, intermediate, too many parameters)
   int param_count_ = 0;   // parameters started, including the current one
   int params_[max_params] = {};
-  int mouse_left_ = 0;           // bytes of an old mouse report still to come
+  int mouse_left_ = 0;           // fields of an old mouse report still to come
+  bool mouse_lead_ = false;      // the field begun is a UTF-8 lead byte so far
   std::uint8_t introducer_ = 0;  // the byte after Esc that opened a control string
   int string_length_ = 0;
   Utf8Decoder utf8_;  // the UTF-8 character in progress

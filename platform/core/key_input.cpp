@@ -24,7 +24,8 @@ KeyDecoder::Step feed(KeyDecoder& decoder, std::uint8_t byte, const TerminalChar
 }
 }  // namespace
 
-KeyWait read_key_press(Host& host, KeyDecoder& decoder, KeyDecoder::Step& step, const TerminalCharset* charset) {
+KeyWait read_key_press(Host& host, KeyDecoder& decoder, KeyDecoder::Step& step, const TerminalCharset* charset,
+                       const char** error) {
   for (;;) {
     std::uint8_t byte = 0;
     const InputRead read = host.read_input(&byte, 1, decoder.mid_sequence() ? KeyDecoder::esc_timeout_ms : -1);
@@ -33,11 +34,12 @@ KeyWait read_key_press(Host& host, KeyDecoder& decoder, KeyDecoder::Step& step, 
       case InputRead::Result::timeout: step = decoder.timeout(); break;
       case InputRead::Result::woken: return KeyWait::woken;
       case InputRead::Result::ended:
-      case InputRead::Result::failed:
-        // A hang-up or a read error: a sequence cut short ends as on a
-        // timeout, then the input is over.
+        // A sequence cut short ends as on a timeout, then the input is over.
         step = decoder.timeout();
         return complete(step) ? KeyWait::key : KeyWait::ended;
+      case InputRead::Result::failed:
+        if (error != nullptr) *error = read.error;
+        return KeyWait::failed;
     }
     if (complete(step)) return KeyWait::key;
   }

@@ -15,9 +15,10 @@
 namespace platform {
 
 enum class KeyWait {
-  key,    // `step` holds a whole key press: one or two keys, or one that yields none (step.ignored)
-  woken,  // the host's wake ended the wait; the decoder keeps any partial sequence
-  ended,  // the terminal's input has ended (a hang-up) or cannot be read
+  key,     // `step` holds a whole key press: one or two keys, or one that yields none (step.ignored)
+  woken,   // the host's wake ended the wait; the decoder keeps any partial sequence
+  ended,   // the terminal's input has ended (an end of file, a hang-up)
+  failed,  // the terminal cannot be read (`error` says why): no end of the input, an error
 };
 
 // Waits on the host's raw terminal until `decoder` completes a key press,
@@ -27,9 +28,9 @@ enum class KeyWait {
 // mid-sequence (Esc typed twice: the first is a key, the second may begin a
 // sequence); the next call finishes it. With `charset`, each byte goes to the
 // decoder as charset->typed() has it (a single-byte terminal's letters as
-// UTF-8).
+// UTF-8). On failed, `error` (if given) receives the reason, in words.
 KeyWait read_key_press(Host& host, KeyDecoder& decoder, KeyDecoder::Step& step,
-                       const TerminalCharset* charset = nullptr);
+                       const TerminalCharset* charset = nullptr, const char** error = nullptr);
 
 // Piped or file input as keys: each byte a key, LF is Enter and CR is dropped
 // (so files with CR LF line ends read the same). In UTF-8 a character is the

@@ -300,12 +300,15 @@ class TerminalPcConsole final : public PcConsole {
     }
     write_held_stream();  // whoever types sees the output first
     KeyDecoder::Step step;
-    switch (read_key_press(*host_, decoder_, step, &charset_)) {
+    const char* error = nullptr;
+    switch (read_key_press(*host_, decoder_, step, &charset_, &error)) {
       case KeyWait::key:
         for (int i = 0; i < step.count; ++i) keys_.push_back(step.keys[i]);
         break;
       case KeyWait::woken: break;  // the caller looks at the break flag and repaints
       case KeyWait::ended: ended_ = true; break;
+      // A read error is no end of input: it is named, and the program ends.
+      case KeyWait::failed: end(1, cannot_read_message(program_, error));
     }
   }
 

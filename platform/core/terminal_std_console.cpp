@@ -174,7 +174,13 @@ class TerminalStdConsole final : public StdConsole {
   KeyRead read_decoded_key(Key& key) {
     KeyDecoder decoder;
     KeyDecoder::Step step;
-    if (read_key_press(*host_, decoder, step) != KeyWait::key) return KeyRead::ended;
+    const char* error = nullptr;
+    const KeyWait wait = read_key_press(*host_, decoder, step, nullptr, &error);
+    if (wait == KeyWait::failed) {
+      report_error(cannot_read_message(program_, error));  // no end of input: an error
+      exit(1);
+    }
+    if (wait != KeyWait::key) return KeyRead::ended;
     // A key press this console has no code for (an unknown sequence, a
     // character outside the code page) is still a key press.
     key = step.count > 0 ? step.keys[0] : Key{};

@@ -3,6 +3,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,25 +21,28 @@ bool bytes_waiting(int fd) {
   return ::ioctl(fd, FIONREAD, &n) != 0 || n > 0;
 }
 
-InputRead woken() {
-  terminal::drain_wake();
-  return {InputRead::Result::woken};
+// Whether the terminal is in line mode (set so by another program): there
+// poll also reports an end of file typed, which no byte count shows.
+bool line_mode(int fd) {
+  struct termios t;
+  return tcgetattr(fd, &t) == 0 && (t.c_lflag & ICANON) != 0;
 }
+
+constexpr InputRead woken{InputRead::Result::woken};
 }  // namespace
 
 // One loop over poll and read, each outcome handled where it comes up: split
 // up, the order of the checks (which the signals make subtle) would be harder to see.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity)
-InputRead read_descriptor(int fd, int wake_fd, bool raw, std::uint8_t* buffer, std::size_t capacity, int timeout_ms) {
+InputRead read_descriptor(int fd, bool wake, bool raw, std::uint8_t* buffer, std::size_t capacity, int timeout_ms) {
   for (;;) {
-    struct pollfd p[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
-    const int ready = ::poll(p, wake_fd >= 0 ? 2 : 1, timeout_ms);
+    struct pollfd p[1] = {{fd, POLLIN, 0}};
+    const int ready = wake ? terminal::poll_or_wake(p, 1, timeout_ms) : ::poll(p, 1, timeout_ms);
+    if (wake && terminal::take_wake()) return woken;
     if (ready < 0) {
-      if (errno != EINTR && errno != EAGAIN) return {InputRead::Result::ended};
-      if (wake_fd >= 0) return woken();
+      if (errno != EINTR && errno != EAGAIN) return {InputRead::Result::failed, 0, std::strerror(errno)};
       continue;
     }
-    if (wake_fd >= 0 && (p[1].revents & POLLIN)) return woken();
     if (ready == 0) return {InputRead::Result::timeout};
     // A raw terminal gone is the end of its input; a pipe or file, read, says
     // what is wrong with it.
@@ -46,16 +50,21 @@ InputRead read_descriptor(int fd, int wake_fd, bool raw, std::uint8_t* buffer, s
     if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
     // A stop signal between the poll and the read throws the keys it saw
     // away (they go with the stop); the read would then block until the next
-    // key, past the repaint that the resume asks for. Wait again instead.
-    if (raw && p[0].revents == POLLIN && !bytes_waiting(fd)) continue;
+    // key, past the repaint that the resume asks for. Wait again instead: in
+    // raw mode poll waits for the next byte then. In line mode it does not
+    // (an end of file typed), and what the read returns decides.
+    if (raw && p[0].revents == POLLIN && !bytes_waiting(fd) && !line_mode(fd)) continue;
     const ssize_t n = ::read(fd, buffer, capacity);
     if (n > 0) return {InputRead::Result::bytes, static_cast<std::size_t>(n)};
     if (n == 0) return {InputRead::Result::ended};
     if (errno == EINTR) {
-      if (wake_fd >= 0) return woken();
+      if (wake && terminal::take_wake()) return woken;
       continue;
     }
     if (errno == EAGAIN) continue;
+    // A terminal hung up (a pseudo-terminal's read tells it as an error) is
+    // the end of its input.
+    if (raw && (p[0].revents & POLLHUP)) return {InputRead::Result::ended};
     return {InputRead::Result::failed, 0, std::strerror(errno)};
   }
 }

@@ -16,10 +16,10 @@
 namespace platform {
 
 // Waits on `fd` at most `timeout_ms` (negative: without end) and reads at
-// most `capacity` bytes. With `wake_fd` (>= 0) a signal that writes to it, or
-// interrupts the wait, ends it (woken; the wake is drained); without, a wait
-// interrupted by a signal simply goes on. `raw`: fd is a raw terminal, whose
+// most `capacity` bytes. With `wake`, a wake (terminal::poll_or_wake) pending
+// or coming during the wait ends it (woken; the wake is taken); without, a
+// wait interrupted by a signal simply goes on. `raw`: fd is a raw terminal, whose
 // readiness a stop signal can take back.
-InputRead read_descriptor(int fd, int wake_fd, bool raw, std::uint8_t* buffer, std::size_t capacity, int timeout_ms);
+InputRead read_descriptor(int fd, bool wake, bool raw, std::uint8_t* buffer, std::size_t capacity, int timeout_ms);
 
 }  // namespace platform

@@ -111,7 +111,7 @@ void PosixHost::restore() {
 }
 
 InputRead PosixHost::read_input(std::uint8_t* buffer, std::size_t capacity, int timeout_ms) {
-  const InputRead read = read_descriptor(0, terminal::wake_fd(), raw_, buffer, capacity, timeout_ms);
+  const InputRead read = read_descriptor(0, terminal::wakes(), raw_, buffer, capacity, timeout_ms);
   if (read.result == InputRead::Result::bytes && raw_) {
     // The line mode's Enter (ICRNL) made back into the Enter key.
     for (std::size_t i = 0; i < read.count && typed_in_line_mode_ > 0; ++i, --typed_in_line_mode_)

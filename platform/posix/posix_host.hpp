@@ -1,5 +1,5 @@
 // The POSIX host: this process's standard descriptors, its controlling
-// terminal (termios, signals, the wake pipe), the locale's codeset and TERM.
+// terminal (termios, signals, the wake), the locale's codeset and TERM.
 #pragma once
 
 #include <string>

@@ -39,18 +39,16 @@ char leave_bytes[64];
 std::size_t leave_length = 0;
 volatile std::sig_atomic_t leave_active = 0;
 
-int wake_pipe[2] = {-1, -1};
+// A wake pending: a handled signal came since the wait last took one. No
+// descriptor: a wait holds the signals that wake from its look at the flag
+// until ppoll lets them in, all at once.
+volatile std::sig_atomic_t wake_pending = 0;
+bool wakes_installed = false;
 volatile std::sig_atomic_t repaint_requested = 0;
 
 bool exit_handlers_installed = false;
 
-void wake() {
-  if (wake_pipe[1] >= 0) {
-    char byte = 0;
-    ssize_t ignored = ::write(wake_pipe[1], &byte, 1);  // full pipe: a wake is already pending
-    static_cast<void>(ignored);
-  }
-}
+void wake() { wake_pending = 1; }
 
 // Writes the leave sequence as far as it goes without waiting: a signal that
 // ends the program must end it at once, even on a terminal that has stopped
@@ -79,31 +77,65 @@ void write_leave_without_waiting() {
   if (flags >= 0) fcntl(fd, F_SETFL, flags);
 }
 
-// False while another process group holds the terminal in the foreground:
-// a shell with job control took it back while we were stopped, and what is
-// on it and its settings now belong to whatever runs there (and touching it
-// from the background would stop us again, even on our way out). A terminal
-// without job control for us (not our controlling one) is ours.
-bool terminal_is_ours() {
-  int fd = raw_active ? raw_fd : leave_fd;
+// Whether our process group holds terminal `fd` in the foreground; so is a
+// terminal without job control for us (not our controlling one).
+bool in_foreground(int fd) {
   pid_t foreground = fd >= 0 ? tcgetpgrp(fd) : -1;
   return foreground < 0 || foreground == getpgrp();
 }
+
+// Whether the terminal still has the settings enter_raw() gave it.
+bool holds_raw_settings() {
+  struct termios now;
+  return raw_active && tcgetattr(raw_fd, &now) == 0 && now.c_iflag == raw_settings.c_iflag &&
+         now.c_oflag == raw_settings.c_oflag && now.c_cflag == raw_settings.c_cflag &&
+         now.c_lflag == raw_settings.c_lflag && std::memcmp(now.c_cc, raw_settings.c_cc, sizeof now.c_cc) == 0;
+}
+
+// Whether the terminal is ours to put back. It is while we hold it in the
+// foreground, and while it still has our settings: a shell that hangs up
+// takes the terminal back before its jobs have ended, and what it left raw
+// nobody else will mend. It is not while another process group holds it
+// with settings of its own: a shell with job control took it back while we
+// were stopped, and what is on it and its settings now belong to whatever
+// runs there.
+bool terminal_is_ours() { return in_foreground(raw_active ? raw_fd : leave_fd) || holds_raw_settings(); }
+
+// Keeps SIGTTOU out while the terminal is put back from the background, where
+// the terminal would otherwise stop us for it, even on our way out.
+class TerminalStopHeld {
+ public:
+  TerminalStopHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~TerminalStopHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  TerminalStopHeld(const TerminalStopHeld&) = delete;
+  TerminalStopHeld& operator=(const TerminalStopHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 // The one way back to the terminal's own settings. Async-signal-safe, and
 // never waits for the terminal.
 void restore_now() {
   if (!terminal_is_ours()) return;
+  TerminalStopHeld held;
   if (leave_active && leave_fd >= 0) write_leave_without_waiting();
   if (raw_active) tcsetattr(raw_fd, TCSANOW, &saved_settings);
 }
 
 // The signals whose handlers change the terminal's settings or ask for a
-// repaint: suspend, resume and resize.
+// repaint: the stop signals, resume and resize.
 sigset_t settings_signals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTSTP);
+  sigaddset(&set, SIGTTIN);
+  sigaddset(&set, SIGTTOU);
   sigaddset(&set, SIGCONT);
   sigaddset(&set, SIGWINCH);
   return set;
@@ -169,7 +201,9 @@ void die_by(int sig) {
 // shell when the program dies or stops (raw mode keeps the terminal's queues
 // on these signals, see enter_raw), so they go with it.
 void drop_unread_keys() {
-  if (raw_active && terminal_is_ours()) tcflush(raw_fd, TCIFLUSH);
+  if (!raw_active || !terminal_is_ours()) return;
+  TerminalStopHeld held;
+  tcflush(raw_fd, TCIFLUSH);
 }
 
 void on_fatal(int sig) {
@@ -179,23 +213,28 @@ void on_fatal(int sig) {
 }
 
 // Back from a suspension: raw mode again, and a repaint, since the terminal
-// was the shell's meanwhile.
+// was the shell's meanwhile. Continued in the background (the shell's bg),
+// the terminal stays another's: raw mode comes back when a read from the
+// background has stopped us and the shell has brought us to the foreground.
 void resume() {
-  if (raw_active) tcsetattr(raw_fd, TCSANOW, &raw_settings);
+  if (raw_active && in_foreground(raw_fd)) tcsetattr(raw_fd, TCSANOW, &raw_settings);
   repaint_requested = 1;
   wake();
 }
 
-void on_stop(int) {
+// The suspend key, and the stops for using the terminal from the background
+// (sent by the terminal, or by anyone with kill): the terminal goes back to
+// the shell while we are stopped, whichever it was.
+void on_stop(int sig) {
   int saved_errno = errno;
   drop_unread_keys();
-  restore_now();  // the shell gets its terminal back while we are stopped
-  raise_default(SIGTSTP);
+  restore_now();
+  raise_default(sig);
   // Resumed, or never stopped: the kernel discards the stop when no shell
   // controls our process group (we lead our own session, as the command of a
   // terminal window or of ssh -t, or the parent has gone), and then no SIGCONT
   // comes. Either way the program goes on from here.
-  set_handler(SIGTSTP, on_stop, SA_RESTART);
+  set_handler(sig, on_stop, SA_RESTART);
   resume();
   errno = saved_errno;
 }
@@ -235,9 +274,23 @@ void open_standard_descriptors() {
   }
 }
 
+// Whether `sig` would be discarded: ignored, or blocked.
+bool signal_held(int sig) {
+  struct sigaction action {};
+  sigset_t mask;
+  return (sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) ||
+         (pthread_sigmask(SIG_BLOCK, nullptr, &mask) == 0 && sigismember(&mask, sig) == 1);
+}
+
 bool enter_raw(int fd, Signals signals) {
   struct termios current;
   if (tcgetattr(fd, &current) != 0) return false;
+  if (!raw_active && !in_foreground(fd)) {
+    // In the background the terminal is another's. Setting it stops us until
+    // the shell brings us to the foreground; started with that stop ignored,
+    // we would change it under whatever runs there, so we never do.
+    if (signal_held(SIGTTOU) || tcsetattr(fd, TCSANOW, &current) != 0 || !in_foreground(fd)) return false;
+  }
   if (!raw_active) {
     saved_settings = current;
     raw_fd = fd;
@@ -281,10 +334,10 @@ bool enter_raw(int fd, Signals signals) {
 void restore() {
   if (leave_active && leave_fd >= 0) write_all(leave_fd, leave_bytes, leave_length);
   leave_active = 0;
-  SettingsHandlersHeld held;
+  SettingsHandlersHeld held;  // SIGTTOU among them: from the background, only what is still ours is put back
   if (raw_active) {
     // TCSADRAIN: what was written is shown before the terminal changes back.
-    tcsetattr(raw_fd, TCSADRAIN, &saved_settings);
+    if (terminal_is_ours()) tcsetattr(raw_fd, TCSADRAIN, &saved_settings);
     raw_active = 0;
   }
 }
@@ -324,25 +377,41 @@ void install_exit_handlers(bool interrupt_ends) {
 #endif
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) take_over(sig, on_fatal, 0);
   if (interrupt_ends) take_over(SIGINT, on_fatal, 0);
-  take_over(SIGTSTP, on_stop, SA_RESTART);
+  for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) take_over(sig, on_stop, SA_RESTART);
   set_handler(SIGCONT, on_continue, SA_RESTART);
 }
 
 void install_break_handler() {
-  if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    wake_pipe[0] = wake_pipe[1] = -1;
-  }
+  wakes_installed = true;
   // No SA_RESTART: a blocking read or poll returns at once with EINTR.
   take_over(SIGINT, on_interrupt, 0);
   set_handler(SIGWINCH, on_resize, SA_RESTART);
 }
 
-int wake_fd() { return wake_pipe[0]; }
+bool wakes() { return wakes_installed; }
 
-void drain_wake() {
-  char buffer[64];
-  while (wake_pipe[0] >= 0 && ::read(wake_pipe[0], buffer, sizeof buffer) > 0) {
+int poll_or_wake(struct pollfd* fds, nfds_t count, int timeout_ms) {
+  sigset_t waking = settings_signals();
+  sigaddset(&waking, SIGINT);
+  sigset_t old;
+  pthread_sigmask(SIG_BLOCK, &waking, &old);
+  int ready = -1;
+  if (wake_pending) {
+    errno = EINTR;
+  } else {
+    struct timespec limit = {timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
+    ready = ppoll(fds, count, timeout_ms < 0 ? nullptr : &limit, &old);
   }
+  const int saved_errno = errno;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = saved_errno;
+  return ready;
+}
+
+bool take_wake() {
+  if (!wake_pending) return false;
+  wake_pending = 0;
+  return true;
 }
 
 bool take_repaint_request() {

@@ -9,6 +9,8 @@
 // on saved copies only.
 #pragma once
 
+#include <poll.h>
+
 #include <chrono>
 #include <string_view>
 
@@ -21,12 +23,15 @@ enum class Signals {
 
 // Opens /dev/null on each of the standard descriptors 0, 1 and 2 that is
 // closed, before anything else is opened: otherwise the next descriptor
-// opened (the wake pipe, the terminal) would take a standard one's number. A
+// opened (the terminal) would take a standard one's number. A
 // closed standard input then simply reads as ended.
 void open_standard_descriptors();
 
 // Puts terminal `fd` into raw mode (no echo, no line editing, byte by byte),
-// saving its settings first. Returns false if fd is not a terminal.
+// saving its settings first. Returns false if fd is not a terminal, or one
+// another process group holds in the foreground: from the background the
+// terminal's stop (SIGTTOU) waits until the shell hands it over, and with
+// that stop ignored the terminal is left alone.
 bool enter_raw(int fd, Signals signals);
 
 // Puts the saved settings back and writes the leave sequence, if raw mode or
@@ -40,8 +45,10 @@ void set_leave_sequence(int fd, std::string_view bytes);
 // Installs the handlers that restore the terminal on every way out: atexit,
 // and every signal whose default action ends the program (SIGTERM, SIGHUP,
 // SIGQUIT, SIGUSR1, SIGALRM, the real-time signals, the crash signals and the
-// rest: restore, then die by the same signal), SIGTSTP (restore, stop,
-// re-enter raw mode) and SIGCONT. With `interrupt_ends`, SIGINT is handled
+// rest: restore, then die by the same signal), the stop signals SIGTSTP,
+// SIGTTIN and SIGTTOU (restore, stop, re-enter raw mode) and SIGCONT. A
+// terminal another process group holds in the foreground is restored only
+// while it still has the raw settings, left by a shell that hung up. With `interrupt_ends`, SIGINT is handled
 // like SIGTERM (for programs that do not handle the interrupt key
 // themselves); otherwise see install_break_handler. A signal that is ignored
 // or already handled by something else (a sanitizer) is left alone.
@@ -55,15 +62,19 @@ void install_exit_handlers(bool interrupt_ends);
 // parent sees the program ended by that signal.
 [[noreturn]] void restore_and_die(int sig);
 
-// SIGINT sets platform::break_flag and wakes wake_fd(); installed without
-// SA_RESTART. Also SIGWINCH, which asks for a repaint.
+// SIGINT sets platform::break_flag and wakes a wait (poll_or_wake);
+// installed without SA_RESTART. Also SIGWINCH, which asks for a repaint.
 void install_break_handler();
 
-// A descriptor that becomes readable whenever a handled signal arrives, for
-// poll() next to the keyboard. -1 until install_break_handler().
-int wake_fd();
-// Empties wake_fd() after poll() reported it readable.
-void drain_wake();
+// Whether install_break_handler() has run: the signals then wake a wait.
+bool wakes();
+// poll(), which a wake ends: -1 with EINTR when one is pending at the start or
+// comes during the wait (the break key, a resize, a resume). It takes no
+// descriptor (ppoll with the waking signals let in only while it waits), so
+// it works however few the process may open. See take_wake.
+int poll_or_wake(struct pollfd* fds, nfds_t count, int timeout_ms);
+// True once for each wake pending, which it takes.
+bool take_wake();
 
 // True once after the terminal's contents may have changed behind the view's
 // back: a resize (SIGWINCH) or a resume from a suspension (SIGCONT).

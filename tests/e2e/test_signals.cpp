@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -47,9 +48,10 @@ bool is_raw(const struct termios& t) { return (t.c_lflag & ICANON) == 0; }
 
 // How a run ended.
 struct End {
-  bool ended = false;  // false: still running at the deadline (then killed)
-  int status = -1;     // the exit status, when it exited
-  int signal = 0;      // the signal that ended it, when one did
+  bool ended = false;      // false: still running at the deadline (then killed)
+  int status = -1;         // the exit status, when it exited
+  int signal = 0;          // the signal that ended it, when one did
+  double cpu_seconds = 0;  // the processor time it took, user and system
 };
 
 struct Setup {
@@ -61,10 +63,17 @@ struct Setup {
   // LeakSanitizer stops the program's threads with ptrace at exit; continue
   // signals still arriving then can hold it up for good.
   bool leak_check = true;
+  // Under job control: the job runs in the background, the terminal the
+  // shell's, started with SIGTTIN and SIGTTOU ignored, so that reading the
+  // terminal fails and setting it does not stop the job.
+  bool background = false;
+  // The most descriptors the program may have open (ulimit -n), 0: as ever.
+  int descriptor_limit = 0;
 };
 
-// Set in the job-control "shell" below by its SIGUSR1.
+// Set in the job-control "shell" below by its SIGUSR1 and SIGUSR2.
 volatile std::sig_atomic_t shell_fg_requested = 0;
+volatile std::sig_atomic_t shell_hangup_requested = 0;
 
 // A built program on a fresh pseudo-terminal of 80x25, its controlling
 // terminal. A thread collects everything it writes, unless the test stops the
@@ -124,8 +133,9 @@ class PtyProgram {
         // has taken the terminal first.
         signal(SIGTTOU, SIG_IGN);
         signal(SIGUSR1, [](int) { shell_fg_requested = 1; });
+        signal(SIGUSR2, [](int) { shell_hangup_requested = 1; });
         setpgid(program, program);
-        tcsetpgrp(fd, program);
+        if (!setup.background) tcsetpgrp(fd, program);
         ssize_t reported = ::write(pid_pipe[1], &program, sizeof program);
         static_cast<void>(reported);
         int status = 0;
@@ -139,12 +149,23 @@ class PtyProgram {
             tcsetpgrp(fd, program);
             kill(-program, SIGCONT);
           }
+          if (shell_hangup_requested) {
+            // A shell that hangs up, as bash does: the terminal back first,
+            // then the hang-up to its jobs.
+            shell_hangup_requested = 0;
+            tcsetpgrp(fd, getpgrp());
+            kill(-program, SIGHUP);
+          }
           nanosleep(&tick, nullptr);
         }
         if (WIFSIGNALED(status)) kill(getpid(), WTERMSIG(status));
         _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
       }
-      if (setup.job_control) {
+      if (setup.job_control && setup.background) {
+        setpgid(0, 0);
+        signal(SIGTTIN, SIG_IGN);
+        signal(SIGTTOU, SIG_IGN);
+      } else if (setup.job_control) {
         // In the foreground before the program runs, whichever of the two
         // gets there first: a program in a background group that sets the
         // terminal's modes is stopped, and nothing would continue it.
@@ -158,6 +179,13 @@ class PtyProgram {
       dup2(fd, 2);
       if (fd > 2) ::close(fd);
       if (setup.ignored) signal(setup.ignored, SIG_IGN);
+      if (setup.descriptor_limit > 0) {
+        // Only the standard three open, whatever the test runner left open.
+        for (int d = 3; d < 1024; ++d) ::close(d);
+        struct rlimit limit = {static_cast<rlim_t>(setup.descriptor_limit),
+                               static_cast<rlim_t>(setup.descriptor_limit)};
+        setrlimit(RLIMIT_NOFILE, &limit);
+      }
       execve(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(envp.data()));
       _exit(127);
     }
@@ -232,6 +260,8 @@ class PtyProgram {
   // Under job control: the shell's "fg", the job back in the foreground and
   // continued.
   void foreground() { kill(pid_, SIGUSR1); }
+  // Under job control: the shell hangs up, taking the terminal back first.
+  void shell_hangs_up() { kill(pid_, SIGUSR2); }
   // Under job control: the terminal is the shell's.
   bool shell_has_terminal() const {
     std::istringstream f(e2e::proc_file(program_, "stat"));
@@ -303,13 +333,20 @@ class PtyProgram {
   End wait_end(std::chrono::milliseconds timeout = 60s) {
     End end;
     int ws = 0;
-    if (!wait([&] { return waitpid(pid_, &ws, WNOHANG) == pid_; }, timeout)) {
+    struct rusage usage {};
+    const auto cpu = [&] {
+      return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    if (!wait([&] { return wait4(pid_, &ws, WNOHANG, &usage) == pid_; }, timeout)) {
       kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+      wait4(pid_, nullptr, 0, &usage);
       reaped_ = true;
+      end.cpu_seconds = cpu();
       return end;
     }
     reaped_ = true;
+    end.cpu_seconds = cpu();
     end.ended = true;
     if (WIFEXITED(ws)) end.status = WEXITSTATUS(ws);
     if (WIFSIGNALED(ws)) end.signal = WTERMSIG(ws);
@@ -564,6 +601,149 @@ TEST(Suspend, AStoppedJobEndsAtOnceWhenKilledFromItsShell) {
   EXPECT_TRUE(end.ended) << "still there, " << (p.stopped() ? "stopped" : "running");
   EXPECT_EQ(end.signal, SIGTERM);
   EXPECT_EQ(describe(p.settings()), describe(shell));
+}
+
+// A shell that hangs up (its terminal closed, kill -HUP to it) takes the
+// terminal back and then sends its jobs SIGHUP: the terminal still has the
+// program's settings, and nobody else will put them back.
+TEST(ShellHangsUp, TheTerminalHoldingTheProgramsSettingsIsRestored) {
+  const Place notecombo_line_input = {"notecombo's line input", "notecombo", "", "kwote:"};
+  for (const Place* place : {&startri_line_input, &notecombo_line_input, &pisum_key_wait}) {
+    SCOPED_TRACE(place->name);
+    PtyProgram p(place->program, {.job_control = true});
+    reach(p, *place);
+    p.wait_asleep();
+    p.shell_hangs_up();
+    const End end = p.wait_end();
+    EXPECT_TRUE(end.ended);
+    EXPECT_EQ(end.signal, SIGHUP);
+    EXPECT_EQ(describe(p.settings()), describe(p.initial()));
+  }
+}
+
+// Started in the background with the terminal's stops ignored (a shell's
+// `(trap '' TTIN TTOU; exec notecombo) &`): the terminal is the shell's, the
+// program never sets it, and its read fails, which is an error, not the end
+// of the input.
+TEST(InTheBackground, TheTerminalIsLeftAloneAndAReadErrorIsNamed) {
+  for (const char* program : {"notecombo", "startri"}) {
+    SCOPED_TRACE(program);
+    PtyProgram p(program, {.job_control = true, .background = true});
+    std::atomic<bool> done{false};
+    std::atomic<bool> seen_raw{false};
+    std::thread watch([&] {
+      while (!done) {
+        if (is_raw(p.settings())) seen_raw = true;
+        std::this_thread::sleep_for(100us);
+      }
+    });
+    EXPECT_TRUE(p.wait_output(":"));
+    p.wait_asleep();
+    p.type("\r");
+    const End end = p.wait_end();
+    done = true;
+    watch.join();
+    EXPECT_FALSE(seen_raw) << "the shell's terminal set raw from the background";
+    EXPECT_EQ(end.status, 1);
+    EXPECT_TRUE(p.wait_output(std::string(program) + ": cannot read standard input: " + std::strerror(EIO), 0, 10s))
+        << p.output();
+    EXPECT_EQ(describe(p.settings()), describe(p.initial()));
+  }
+}
+
+// Another program puts the terminal in line mode while the program waits for
+// a key, and an end of file is typed: poll reports it, no byte count shows
+// it, and the wait must read it rather than spin. The program takes it as the
+// end of its input. The processor time of the whole run shows a spin.
+TEST(LineModeEndOfFile, TheWaitReadsItInsteadOfSpinning) {
+  const Place notecombo_line_input = {"notecombo's line input", "notecombo", "", "kwote:"};
+  for (const Place* place : {&startri_line_input, &notecombo_line_input, &pisum_key_wait}) {
+    SCOPED_TRACE(place->name);
+    PtyProgram p(place->program);
+    reach(p, *place);
+    p.wait_asleep();
+    struct termios line = p.settings();
+    line.c_lflag |= ICANON;
+    ASSERT_EQ(tcsetattr(p.terminal(), TCSANOW, &line), 0);
+    p.type(std::string(1, static_cast<char>(line.c_cc[VEOF])));
+    const End end = p.wait_end(10s);
+    EXPECT_TRUE(end.ended) << "still waiting";
+    EXPECT_EQ(end.status, 0);
+    EXPECT_LT(end.cpu_seconds, 2.0) << "spun in its wait";
+    EXPECT_EQ(describe(p.settings()), describe(p.initial()));
+  }
+}
+
+// With no descriptor to spare (ulimit -n 4: the standard three and one
+// more), the break key still wakes the key wait at once: the wake takes no
+// descriptor of its own.
+TEST(FewDescriptors, TheBreakKeyStillWakesTheKeyWait) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own (its type checks fail without)";
+#endif
+  PtyProgram p("startri", {.descriptor_limit = 4});
+  reach(p, startri_line_input);
+  ASSERT_TRUE(p.key_taken("2"));
+  const std::size_t mark = p.output().size();
+  p.send(SIGINT);
+  EXPECT_TRUE(p.wait_output("^C", mark, 10s)) << "the break key did not wake the wait";
+  const End end = p.wait_end(10s);
+  EXPECT_TRUE(end.ended);
+  EXPECT_EQ(end.status, 255);
+  EXPECT_EQ(describe(p.settings()), describe(p.initial()));
+}
+
+// ---- The terminal's stop signals under a strict shell ----
+
+// SIGTTIN and SIGTTOU stop the program as the suspend key does, and must
+// restore the terminal as it does: dash leaves the terminal as the stopped
+// job left it (bash would mend it itself). Back in the foreground the
+// program is raw again and repaints what the shell drew over.
+TEST(StopSignals, UnderAStrictShellRestoreWhileStoppedAndRepaintOnResume) {
+  struct Case {
+    const char* program;
+    const char* typed;   // to reach the wait
+    const char* shown;   // there, and again after the repaint
+    const char* finish;  // typed after the resume to end the program
+  };
+  const Case cases[] = {
+      {"startri", "", "trojkata:", "1\r\r"},
+      {"notecombo", "", "kwote:", "1 1 1 5\rxx"},
+      {"pisum", "0.5\n", "Suma 4.000000", "x"},
+  };
+  for (const Case& c : cases) {
+    for (int sig : {SIGTTIN, SIGTTOU}) {
+      SCOPED_TRACE(std::string(c.program) + ", " + strsignal(sig));
+      e2e::Tmux t;
+      t.start("ENV= PS1='dash$ ' exec dash -i");
+      ASSERT_TRUE(t.wait_for_text("dash$"));
+      const std::string shell = t.stty_now();
+      t.keys(t.program_command(e2e::program(c.program)));
+      t.key("Enter");
+      ASSERT_TRUE(t.wait_until([&] { return t.program_pid() > 0; }));
+      if (*c.typed) {
+        ASSERT_TRUE(t.wait_for_text("dokladnosc:"));
+        t.keys(c.typed);
+      }
+      ASSERT_TRUE(t.wait_for_text(c.shown));
+      ASSERT_TRUE(t.wait_until([&] { return t.terminal_is_raw(); }));
+      t.signal_program(sig);
+      ASSERT_TRUE(t.wait_until([&] { return t.program_state() == 'T'; }));
+      EXPECT_TRUE(t.wait_until([&] { return t.stty_now() == shell; }, 10s)) << "not restored while stopped";
+      t.keys("printf '\\033[H\\033[2J'; fg");
+      t.key("Enter");
+      EXPECT_TRUE(t.wait_until([&] { return t.program_state() != 'T' && t.terminal_is_raw(); }));
+      if (std::string(c.program) != "pisum") {
+        EXPECT_TRUE(t.wait_for_text(c.shown)) << "repainted";
+      }
+      t.keys(c.finish);
+      EXPECT_TRUE(t.wait_until([&] {
+        const char state = t.program_state();
+        return state == 0 || state == 'Z';  // ended
+      }));
+      EXPECT_TRUE(t.wait_until([&] { return t.stty_now() == shell; }, 10s)) << "not restored at the end";
+    }
+  }
 }
 
 // ---- Continue signals while the program restores the terminal ----

@@ -183,6 +183,14 @@ const Case kCases[] = {
     {"old mouse report", {"\x1b[M !!" "5"}, {ch('5')}},
     {"old mouse report with bytes of any value", {"\x1b[M", std::string(1, '\0') + "\xff\x1b" "5"}, {ch('5')}},
     {"old mouse report cut short by a timeout", {"\x1b[M ", kPause, "5"}, {ch('5')}},
+    // Coordinates past 95 as UTF-8 characters (the terminal's mode 1005):
+    // two bytes for one, the report still whole.
+    {"UTF-8 mouse report, a wide column", {"\x1b[M \xc3\xa8%" "5"}, {ch('5')}},
+    {"UTF-8 mouse report, every field wide", {"\x1b[M\xc2\x80\xdf\xbf\xc4\x80" "5"}, {ch('5')}},
+    {"UTF-8 mouse report split across reads", {"\x1b[M \xc3", "\xa8%", "5"}, {ch('5')}},
+    {"old mouse report whose last byte looks like a UTF-8 lead", {"\x1b[M !\xc3" "5"}, {ch('5')}},
+    {"old mouse report whose last byte looks like a lead, then a pause", {"\x1b[M !\xc3", kPause, "5"}, {ch('5')}},
+    {"UTF-8 mouse report followed by a typed letter", {"\x1b[M \xc3\xa8%" "\xc3\xb3"}, {ch(0xA2)}},
     {"CSI M with a parameter is no mouse report", {"\x1b[1M" "5"}, {ch('5')}},
 };
 // clang-format on

@@ -29,7 +29,7 @@ Pressed press_all(FakeHost& host) {
   Pressed out;
   for (int guard = 0; guard < 100; ++guard) {
     const KeyWait w = read_key_press(host, decoder, step);
-    if (w == KeyWait::ended) {
+    if (w == KeyWait::ended || w == KeyWait::failed) {
       out.waits += 'e';
       return out;
     }
@@ -85,10 +85,15 @@ TEST(KeyPress, ReadsOneByteAndWaitsShortOnlyMidSequence) {
   EXPECT_EQ(host.timeouts, (std::deque<int>{-1, -1, KeyDecoder::esc_timeout_ms}));
 }
 
-TEST(KeyPress, AReadErrorEndsTheInput) {
+// A read error is no end of the input: the caller names it.
+TEST(KeyPress, AReadErrorIsAFailureWithItsReason) {
   FakeHost host;
   host.read_error = "Input/output error";
-  EXPECT_EQ(press_all(host).waits, "e");
+  KeyDecoder decoder;
+  KeyDecoder::Step step;
+  const char* error = nullptr;
+  EXPECT_EQ(read_key_press(host, decoder, step, nullptr, &error), KeyWait::failed);
+  EXPECT_STREQ(error, "Input/output error");
 }
 
 // Piped bytes: every byte a key, one at a time.

@@ -176,13 +176,17 @@ TEST(TerminalPcConsole, OutputIntoAPipeLeavesTheKeyboardsTerminalToItsReader) {
 }
 
 TEST(TerminalPcConsole, AReadErrorIsNamedAndEndsTheProgram) {
-  auto owned = std::make_unique<FakeHost>();
-  FakeHost& host = *owned;
-  host.read_error = "Input/output error";
-  auto pc = pc_console(std::move(owned));
-  Key key;
-  EXPECT_EQ(exit_status([&] { pc->read_key(key); }), 1);
-  EXPECT_EQ(host.errors, "prog: cannot read standard input: Input/output error\n");
+  for (bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "a raw terminal" : "a pipe");
+    auto owned = std::make_unique<FakeHost>();
+    FakeHost& host = *owned;
+    host.input_terminal = terminal;
+    host.read_error = "Input/output error";
+    auto pc = pc_console(std::move(owned));
+    Key key;
+    EXPECT_EQ(exit_status([&] { pc->read_key(key); }), 1);
+    EXPECT_EQ(host.errors, "prog: cannot read standard input: Input/output error\n");
+  }
 }
 
 // Output lost is never a success: a status of 0 becomes 1, another stays.
@@ -217,10 +221,12 @@ TEST(ConsoleEnd, AFailedWriteIsReportedAndNeverASuccess) {
 }
 
 TEST(TerminalStdConsole, AReadErrorIsNamedAndEndsTheProgram) {
-  for (bool key_wait : {false, true}) {
-    SCOPED_TRACE(key_wait);
+  for (int how = 0; how < 3; ++how) {
+    const bool key_wait = how > 0;
+    SCOPED_TRACE(how == 0 ? "line input" : how == 1 ? "key wait, a pipe" : "key wait, a raw terminal");
     auto owned = std::make_unique<FakeHost>();
     FakeHost& host = *owned;
+    host.input_terminal = how == 2;
     host.read_error = "Input/output error";
     auto con = open_terminal_std_console(std::move(owned), "prog");
     char buffer[16];
