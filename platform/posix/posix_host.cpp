@@ -37,9 +37,14 @@ bool PosixHost::is_pipe(StandardStream stream) {
 
 const char* PosixHost::terminal_type() { return std::getenv("TERM"); }
 
-TerminalCharset PosixHost::terminal_charset() { return charset_from_environment(); }
+const std::string& PosixHost::codeset() {
+  if (codeset_.empty()) codeset_ = locale_codeset();
+  return codeset_;
+}
 
-bool PosixHost::text_is_utf8() { return locale_is_utf8(); }
+TerminalCharset PosixHost::terminal_charset() { return charset_for_codeset(codeset()); }
+
+bool PosixHost::text_is_utf8() { return names_utf8(codeset()); }
 
 void PosixHost::start(bool break_key) {
   terminal::install_exit_handlers(/*interrupt_ends=*/!break_key);

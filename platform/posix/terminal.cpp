@@ -169,14 +169,38 @@ void set_handler(int sig, void (*handler)(int), int flags) {
   sigaction(sig, &sa, nullptr);
 }
 
+// Every signal held while handlers are installed (see take_over). The crash
+// signals too: nothing faults in here.
+class AllSignalsHeld {
+ public:
+  AllSignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old_);
+  }
+  ~AllSignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  AllSignalsHeld(const AllSignalsHeld&) = delete;
+  AllSignalsHeld& operator=(const AllSignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
 // Installs handler only while the signal has its default action: one ignored
 // when the program started stays ignored (nohup, a shell without job control
 // starting a background job), and one that something else already handles (a
-// sanitizer's or a profiler's runtime) stays theirs.
+// sanitizer's or a profiler's runtime) stays theirs. One call sets it and
+// tells what was there, and the rare one that was not ours to take is put
+// back: a start makes some fifty of these. Called only while AllSignalsHeld,
+// so no signal meets the handler before it is put back.
 void take_over(int sig, void (*handler)(int), int flags) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sa.sa_mask = settings_signals();
+  sa.sa_flags = flags;
   struct sigaction old {};
-  if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) return;
-  set_handler(sig, handler, flags);
+  if (sigaction(sig, &sa, &old) != 0) return;
+  if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) sigaction(sig, &old, nullptr);
 }
 
 // Takes `sig`'s default action now, from inside its own handler (where the
@@ -350,6 +374,7 @@ void install_exit_handlers(bool interrupt_ends) {
   if (exit_handlers_installed) return;
   exit_handlers_installed = true;
   static_cast<void>(std::atexit(at_exit));  // fails only when out of memory, before raw mode
+  const AllSignalsHeld held;
   set_handler(SIGPIPE, SIG_IGN, 0);
   // Every other signal whose default action ends the program, sent by a user,
   // a parent or a limit (the CPU time or file size limit): restore, then die
@@ -374,6 +399,7 @@ void install_exit_handlers(bool interrupt_ends) {
 void install_break_handler() {
   wakes_installed = true;
   // No SA_RESTART: a blocking read or poll returns at once with EINTR.
+  const AllSignalsHeld held;
   take_over(SIGINT, on_interrupt, 0);
   set_handler(SIGWINCH, on_resize, SA_RESTART);
 }

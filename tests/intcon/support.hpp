@@ -102,3 +102,29 @@ inline void expect_same_screens_without_log(void (*program)(platform::PcConsole&
 }
 
 }  // namespace intcon_test
+
+namespace intcon_test {
+
+// Runs `program` on `typed` twice, as the tests see it (every byte logged,
+// each taken the slow way) and as it ships (no byte log: gathered, copied
+// and written in blocks), into the stream and on the screen, and says where
+// the two differ: "" when the bytes, the screen and the status are the same.
+inline std::string shipped_path_difference(void (*program)(platform::PcConsole&), const std::string& typed) {
+  using platform::ScriptedPcConsole;
+  for (auto output : {ScriptedPcConsole::Output::stream, ScriptedPcConsole::Output::screen}) {
+    ScriptedPcConsole logged(output), shipped(output, ScriptedPcConsole::Log::none);
+    logged.type(typed);
+    shipped.type(typed);
+    const int logged_status = platform::run_scripted<platform::PcConsole>(program, logged);
+    const int shipped_status = platform::run_scripted<platform::PcConsole>(program, shipped);
+    const char* where = output == ScriptedPcConsole::Output::stream ? "stream: " : "screen: ";
+    if (logged_status != shipped_status) return std::string(where) + "status";
+    if (shipped.stream != logged.stream) return std::string(where) + "bytes";
+    if (screen_lines(shipped) != screen_lines(logged) || shipped.model.cursor_x != logged.model.cursor_x ||
+        shipped.model.cursor_y != logged.model.cursor_y || shipped.model.scroll_count() != logged.model.scroll_count())
+      return std::string(where) + "screen";
+  }
+  return "";
+}
+
+}  // namespace intcon_test

@@ -282,7 +282,8 @@ TEST(ScreenWriter, ScrollsAtTheBottomInTheConsoleColours) {
   EXPECT_EQ(pc.model.at(0, 23), (platform::Cell{'L', 0x1E}));
 
   // The last column of the bottom line scrolls as well.
-  write_all(c, "\r" + std::string(80, 'z'));
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) on "\r" + std::string at -O3.
+  write_all(c, std::string("\r").append(80, 'z'));
   EXPECT_EQ(pc.model.scroll_count(), 2u);
   EXPECT_EQ(pc.model.text(23), std::string(80, 'z'));
   EXPECT_EQ(pc.model.text(24), "");

@@ -369,3 +369,18 @@ TEST(NotecomboBreak, BreakDuringTheListingEndsAfterTheLineBeingWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fields go out copied and blanks as runs where no byte log watches: the
+// same bytes and screen as where one does.
+TEST(NotecomboTable, ShippedPathListsTheSame) {
+  for (const std::string& typed :
+       {input_for_mixes(10), input_for_mixes(300) + "abcdefghijklmnopqrstuvwxyz", std::string("32767 32767 32767 -5\r"),
+        std::string("1 2 x 4\r"), std::string("100000 200000 300000 99999\r")}) {
+    SCOPED_TRACE(typed);
+    EXPECT_EQ(intcon_test::shipped_path_difference(intcon::notecombo, typed), "");
+  }
+}
+
+}  // namespace

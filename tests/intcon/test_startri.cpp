@@ -236,3 +236,16 @@ TEST(StartriEnd, BreakDuringTheDrawingStopsAfterTheNextCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows go out as runs of statements where no byte log watches: the same
+// bytes, cells, wraps and scrolls as where one does.
+TEST(StartriDrawing, ShippedPathDrawsTheSame) {
+  for (const char* typed : {"0\r\r", "1\r\r", "5\rok\r", "40\r\r", "41\r\r", "200\r\r", "x 3\r\r\r", "600\r\r"}) {
+    SCOPED_TRACE(typed);
+    EXPECT_EQ(intcon_test::shipped_path_difference(intcon::startri, typed), "");
+  }
+}
+
+}  // namespace

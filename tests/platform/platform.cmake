@@ -7,8 +7,24 @@ target_link_libraries(test_platform_keys PRIVATE platform_core)
 add_unit_test(test_platform_cp852 ${CMAKE_CURRENT_LIST_DIR}/test_cp852.cpp)
 target_link_libraries(test_platform_cp852 PRIVATE platform_core)
 
+# The Windows console's key events as PC keys: portable code, tested on
+# every build.
+add_unit_test(test_platform_windows_keys ${CMAKE_CURRENT_LIST_DIR}/test_windows_keys.cpp
+              ${PROJECT_SOURCE_DIR}/platform/windows/console_keys.cpp)
+target_link_libraries(test_platform_windows_keys PRIVATE platform_core)
+
+# The core's consoles and key input on a fake host: no terminal, no POSIX.
+add_unit_test(test_platform_key_input ${CMAKE_CURRENT_LIST_DIR}/test_key_input.cpp)
+target_link_libraries(test_platform_key_input PRIVATE platform_core)
+add_unit_test(test_platform_consoles ${CMAKE_CURRENT_LIST_DIR}/test_terminal_consoles.cpp)
+target_link_libraries(test_platform_consoles PRIVATE platform_core)
+
 add_unit_test(test_platform_text_screen ${CMAKE_CURRENT_LIST_DIR}/test_text_screen.cpp)
 target_link_libraries(test_platform_text_screen PRIVATE platform_core)
+
+if(WIN32)
+  return()  # the rest is the POSIX host's
+endif()
 
 add_unit_test(test_platform_view ${CMAKE_CURRENT_LIST_DIR}/test_terminal_view.cpp)
 target_link_libraries(test_platform_view PRIVATE platform_pc_console)
@@ -25,12 +41,6 @@ target_link_libraries(test_platform_terminal PRIVATE platform_posix)
 
 add_unit_test(test_platform_terminal_stream ${CMAKE_CURRENT_LIST_DIR}/test_terminal_stream.cpp)
 target_link_libraries(test_platform_terminal_stream PRIVATE platform_posix)
-
-# The core's consoles and key input on a fake host: no terminal, no POSIX.
-add_unit_test(test_platform_key_input ${CMAKE_CURRENT_LIST_DIR}/test_key_input.cpp)
-target_link_libraries(test_platform_key_input PRIVATE platform_core)
-add_unit_test(test_platform_consoles ${CMAKE_CURRENT_LIST_DIR}/test_terminal_consoles.cpp)
-target_link_libraries(test_platform_consoles PRIVATE platform_core)
 
 # End to end: a probe program on the real consoles, in tmux and through pipes.
 add_executable(console_probe ${CMAKE_CURRENT_LIST_DIR}/console_probe.cpp)
