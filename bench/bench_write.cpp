@@ -4,7 +4,8 @@
 // stream (standard output not a terminal) and into the screen model (where a
 // line's characters are held in the stream buffer and go into their cells at
 // the line's end), next to the C library's putc_unlocked into a fully
-// buffered FILE on /dev/null. For whole processes see startri_bench.sh.
+// buffered FILE on /dev/null; and the same statement issued as a run. For
+// whole processes see startri_bench.sh and speed_bench.sh.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -73,5 +74,21 @@ BENCHMARK(BM_statement_stream);
 
 void BM_statement_screen(benchmark::State& state) { write_statements(state, true); }
 BENCHMARK(BM_statement_screen);
+
+// The same statement issued as a run of 4096, as startri issues a row's
+// characters (write_char_statements): the cost per character.
+void write_runs(benchmark::State& state, bool with_screen) {
+  NullConsole pc(with_screen);
+  intcon::Io io(pc);
+  constexpr std::int32_t run = 4096;
+  for (auto _ : state) io.write_char_statements('*', run);
+  state.SetItemsProcessed(state.iterations() * run);
+}
+
+void BM_run_stream(benchmark::State& state) { write_runs(state, false); }
+BENCHMARK(BM_run_stream);
+
+void BM_run_screen(benchmark::State& state) { write_runs(state, true); }
+BENCHMARK(BM_run_screen);
 
 }  // namespace

@@ -1,6 +1,8 @@
 # The Debian package: `cpack -G DEB` in a build directory makes a .deb of the
 # four programs and their manual pages (what `cmake --install` puts in place),
 # with the licence as a machine-readable copyright file and the changelog.
+# A Windows build makes a ZIP instead: the four .exe files in bin/, their
+# manual pages as text, the copyright and changelog in share/doc/consoleseries/.
 # Whoever publishes a package names themselves here; the default is a
 # documentation domain (RFC 2606), a valid address that reaches no stranger.
 set(PACKAGE_MAINTAINER "the consoleseries authors <consoleseries@example.org>" CACHE STRING
@@ -44,7 +46,7 @@ install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
     foreach(program pisum harmsum notecombo startri)
       execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}${CMAKE_EXECUTABLE_SUFFIX}\"
                       COMMAND_ERROR_IS_FATAL ANY)
     endforeach()
   endif()")
@@ -74,5 +76,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends from the libraries the programs link, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win64)
+endif()
 
 include(CPack)

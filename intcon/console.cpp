@@ -1,5 +1,5 @@
-// The console layer of the integer programs: the parts off the hot path (the
-// screen writer's control bytes, the line editor, the key wait, the break key).
+// The console layer of the integer programs: the line editor, the key wait
+// and the break key, around the screen writer.
 #include "intcon/console.hpp"
 
 #include <cstdlib>
@@ -9,7 +9,6 @@ namespace intcon {
 namespace {
 
 using control::backspace;
-using control::bell;
 using control::carriage_return;
 using control::line_feed;
 
@@ -23,103 +22,10 @@ constexpr std::uint8_t esc = 27;
 
 }  // namespace
 
-Console::Console(platform::PcConsole& pc)
-    : pc_(pc),
-      screen_(pc.sinks().screen),
-      log_(pc.sinks().byte_log),
-      attr_(static_cast<std::uint8_t>(pc.start_attribute() & 0x7F)),
-      plain_screen_(screen_ != nullptr && log_ == nullptr),
-      stream_only_(screen_ == nullptr && log_ == nullptr),
-      statements_paced_(log_ != nullptr) {
-  if (stream_only_) stream_gate_ = stream_end();
-  if (screen_ != nullptr) find_cursor_cell();
-  arm_line();
-}
-
-Console::~Console() { flush_output(); }
-
-void Console::flush_output() {
-  if (plain_screen_) {
-    flush_line();
-    arm_line();
-  } else {
-    flush_stream();
-  }
-}
-
-void Console::flush_line() {
-  StreamByte* const start = stream_buffer_.data();
-  const std::ptrdiff_t count = stream_next_ - start;
-  if (count == 0) return;
-  platform::Cell* const cell = cursor_cell_;
-  for (std::ptrdiff_t i = 0; i < count; ++i) cell[i] = platform::Cell{static_cast<std::uint8_t>(start[i]), attr_};
-  stream_next_ = start;
-  cursor_cell_ = cell + count;
-  if (cursor_cell_ != line_end_) {
-    screen_->cursor_x += static_cast<int>(count);
-  } else {
-    screen_->cursor_x = 0;  // the last column was written: on to the next line
-    advance_line();
-  }
-}
-
-void Console::flush_stream() {
-  StreamByte* const start = stream_buffer_.data();
-  if (stream_next_ == start) return;
-  pc_.stream_write(reinterpret_cast<const std::uint8_t*>(start), static_cast<std::size_t>(stream_next_ - start));
-  stream_next_ = start;
-}
-
-void Console::hold_output(bool held) {
-  if (held == held_) return;
-  if (held && plain_screen_) flush_line();  // what was written before the error stays written
-  held_ = held;
-  if (held)
-    stream_gate_ = stream_buffer_.data();
-  else if (stream_only_)
-    stream_gate_ = stream_end();
-  else
-    arm_line();
-}
-
-void Console::write_slow(std::uint8_t byte) {
-  if (held_) return;
-  if (log_ != nullptr) log_->push_back(static_cast<char>(byte));
-  if (screen_ == nullptr) {
-    if (stream_next_ == stream_end()) flush_stream();
-    *stream_next_++ = StreamByte{byte};
-    return;
-  }
-  flush_line();
-  if (is_control(byte))
-    screen_control(byte);
-  else
-    put_cell(byte);
-  arm_line();
-}
-
-void Console::screen_control(std::uint8_t byte) {
-  platform::TextScreen& s = *screen_;
-  switch (byte) {
-    case bell: pc_.bell(); break;
-    case backspace:
-      // Never erases, and never goes back up to the line above.
-      if (s.cursor_x > 0) {
-        --s.cursor_x;
-        --cursor_cell_;
-      }
-      break;
-    case carriage_return:
-      s.cursor_x = 0;
-      find_cursor_cell();
-      break;
-    case line_feed: advance_line(); break;
-    default: break;
-  }
-}
+Console::Console(platform::PcConsole& pc) : pc_(pc), writer_(pc) {}
 
 void Console::exit(int status) {
-  flush_output();
+  writer_.flush_output();
   pc_.exit(status);
   std::abort();  // a console's exit never returns; the compiler cannot see that through the call
 }
@@ -138,12 +44,9 @@ void Console::act_on_break() {
 Console::Read Console::next_key(platform::Key& key) {
   check_break();
   // Whatever the program wrote must be visible to whoever answers it.
-  flush_output();
+  writer_.flush_output();
   platform::KeyRead got = pc_.read_key(key);
-  // The platform ran while we waited (a resize, a resume): take the cursor as
-  // the model has it.
-  if (screen_ != nullptr) find_cursor_cell();
-  arm_line();
+  writer_.take_cursor();
   if (got == platform::KeyRead::brk) {
     platform::break_flag = 1;  // the read says the break key came; make sure we act on it
     act_on_break();
@@ -152,13 +55,7 @@ Console::Read Console::next_key(platform::Key& key) {
   return got == platform::KeyRead::ended ? Read::ended : Read::key;
 }
 
-void Console::clear_screen() {
-  if (screen_ == nullptr) return;
-  flush_line();
-  screen_->clear(attr_);
-  find_cursor_cell();
-  arm_line();
-}
+void Console::clear_screen() { writer_.clear_screen(); }
 
 std::uint8_t Console::wait_key() {
   std::uint8_t code = 0;

@@ -1,44 +1,23 @@
-// The console layer of the integer programs: the screen writer with its own
-// wrap and scroll rules, the line editor with recall and the input line
-// buffer, the screen clear, the key wait with two-code keys, and the break key.
-//
-// The screen writer sits on the hot path of every program (startri writes a
-// character per statement, over a billion of them), so it and the end of a
-// write statement are inline here: a byte goes into our own stream buffer,
-// which reaches the platform only when it is full, before a key read and at
-// the end. On a screen no byte log watches, the same buffer holds the
-// characters of the cursor's line until they go into their cells (see
-// flush_line); a logged screen takes each byte straight into its cell.
+// The console layer of the integer programs: the screen writer (see
+// screen_writer.hpp), the line editor with recall and the input line buffer,
+// the screen clear, the key wait with two-code keys, and the break key.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
+#include "intcon/screen_writer.hpp"
 #include "platform/core/break_flag.hpp"
 #include "platform/core/pc_console.hpp"
-#include "platform/core/text_screen.hpp"
 
 namespace intcon {
-
-// The bytes the screen writer gives a rule of their own; CR LF also ends
-// every stored and every written line.
-namespace control {
-inline constexpr std::uint8_t bell = 7;
-inline constexpr std::uint8_t backspace = 8;
-inline constexpr std::uint8_t line_feed = 10;
-inline constexpr std::uint8_t carriage_return = 13;
-}  // namespace control
 
 class Console {
  public:
   explicit Console(platform::PcConsole& pc);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
-  // Hands whatever the stream buffer still holds to the platform.
-  ~Console();
 
   // The input line buffer: the line typed last, followed by CR LF.
   static constexpr int buffer_size = 128;
@@ -48,21 +27,14 @@ class Console {
   // Lets the user type and edit one line into the input line buffer.
   void read_console_line();
   // Shows one byte at the cursor by the screen writer's rules.
-  void screen_write(std::uint8_t byte) {
-    // The plain byte stream, or on a plain screen the characters of the
-    // cursor's line, held in the same buffer until the line is left (see
-    // flush_line): one compare and one store, as putc. For a constant byte
-    // the control test folds away.
-    if (stream_next_ < stream_gate_ && (stream_only_ || !is_control(byte))) [[likely]] {
-      *stream_next_++ = StreamByte{byte};
-      return;
-    }
-    write_slow(byte);
-  }
-  // While a read's error is pending, every write is to do nothing. Held, the
-  // writes go the slow way, which drops them: the plain path keeps its one
-  // compare and one store, and no write needs to test the error itself.
-  void hold_output(bool held);
+  void screen_write(std::uint8_t byte) { writer_.screen_write(byte); }
+  void write_bytes(const std::uint8_t* bytes, std::size_t count) { writer_.write_bytes(bytes, count); }
+  std::uint8_t* field_room_at() { return writer_.field_room_at(); }
+  void commit_field(std::size_t count) { writer_.commit_field(count); }
+  // The same byte `count` times, as screen_write would show it.
+  void write_run(std::uint8_t byte, std::size_t count) { writer_.write_run(byte, count); }
+  // While a read's error is pending, every write does nothing.
+  void hold_output(bool held) { writer_.hold_output(held); }
   // Acts on the break flag: "^C", CR LF, exit status 255.
   void check_break() {
     if (platform::break_flag != 0) [[unlikely]]
@@ -74,14 +46,11 @@ class Console {
   // yields 0 and leaves its second code for the next wait.
   std::uint8_t wait_key();
 
-  // The end of a write statement: its output is in the model (or our stream
-  // buffer), the view may refresh if it is due, and the break key is heeded.
+  // The end of a write statement: its output is in the model (or the
+  // writer's stream buffer), the view may refresh if it is due, and the break
+  // key is heeded.
   void statement_end() {
-    // A logged screen or stream counts statements (the scripted console acts
-    // on them exactly); a plain screen counts its line feeds instead, which
-    // costs nothing per character.
-    if (statements_paced_) [[unlikely]]
-      pc_.output_done();
+    writer_.statement_end();
     check_break();
   }
 
@@ -108,92 +77,22 @@ class Console {
 
   // The leading bytes of the buffer that the recall keys may copy back.
   int recall_mark() const { return recall_mark_; }
-  // The second code of an extended key taken by wait_key, 0 when none.
+  // The second code of a two-code key taken by wait_key, 0 when none.
   std::uint8_t pending_second() const { return pending_second_; }
   // The colours text is written in: the start attribute, blinking off.
-  std::uint8_t attribute() const { return attr_; }
+  std::uint8_t attribute() const { return writer_.attribute(); }
+  ScreenWriter::Mode writer_mode() const { return writer_.mode(); }
 
  private:
   enum class Read { key, ended };
 
-  // Bell, backspace, LF and CR are the only bytes with a rule of their own.
-  static bool is_control(std::uint8_t byte) {
-    using namespace control;
-    constexpr unsigned controls = 1u << bell | 1u << backspace | 1u << line_feed | 1u << carriage_return;
-    return byte <= carriage_return && ((controls >> byte) & 1u) != 0;
-  }
-  // Shows a character at the cursor; from the last column on to the next line.
-  void put_cell(std::uint8_t byte) {
-    platform::Cell* next = cursor_cell_;
-    *next++ = platform::Cell{byte, attr_};
-    if (next != line_end_) [[likely]] {
-      cursor_cell_ = next;
-      // Stored, not incremented: a read-modify-write of the model's cursor
-      // for every character would chain each character to the one before.
-      screen_->cursor_x = static_cast<int>(next - line_start_);
-    } else {
-      screen_->cursor_x = 0;
-      advance_line();
-    }
-  }
-  // The cursor one line down; on the bottom line the screen scrolls up instead.
-  void advance_line() {
-    platform::TextScreen& s = *screen_;
-    if (s.cursor_y + 1 < platform::TextScreen::lines)
-      ++s.cursor_y;
-    else
-      s.scroll_up(attr_);  // the ring turns: the bottom line is another row now
-    find_cursor_cell();
-    if (plain_screen_) pc_.output_done();
-  }
-  // The cell under the model's cursor and the end of its line, kept so that a
-  // character costs one store and no ring arithmetic.
-  void find_cursor_cell() {
-    platform::TextScreen& s = *screen_;
-    platform::Cell* const line = s.line(s.cursor_y);
-    line_start_ = line;
-    cursor_cell_ = line + s.cursor_x;
-    line_end_ = line + platform::TextScreen::columns;
-  }
-  // Every byte the plain path does not take: the byte log, a full stream
-  // buffer, the control bytes and the end of the cursor's line on the screen.
-  void write_slow(std::uint8_t byte);
-  void screen_control(std::uint8_t byte);
-  void flush_stream();
-  // On a plain screen: the characters held for the cursor's line go into
-  // their cells (and on to the next line if they reached its end), and the
-  // buffer takes at most the rest of the line. Done at every control byte,
-  // key read, clear and end, so whoever looks at the model then (the view, a
-  // test) sees every character written.
-  void flush_line();
-  void arm_line() {
-    if (plain_screen_ && !held_) stream_gate_ = stream_buffer_.data() + (line_end_ - cursor_cell_);
-  }
-  // Everything held back goes out: to the platform's stream, or the screen's cells.
-  void flush_output();
   [[noreturn]] void act_on_break();
   // One key from the keyboard, with the break key heeded on either side.
   Read next_key(platform::Key& key);
   void echo_erase();
 
-  // The stream buffer's own byte type: a store through it cannot alias the
-  // console's other members (as a char type's would), so the compiler keeps
-  // them in registers across a run of writes.
-  enum class StreamByte : std::uint8_t {};
-  static constexpr std::size_t stream_capacity = 65536;
-  StreamByte* stream_end() { return stream_buffer_.data() + stream_capacity; }
-
   platform::PcConsole& pc_;
-  platform::TextScreen* screen_;  // nullptr: the screen is a byte stream
-  std::string* log_;
-  std::uint8_t attr_;
-  bool plain_screen_;      // a screen model and no byte log
-  bool stream_only_;       // a byte stream and no byte log
-  bool held_ = false;      // see hold_output
-  bool statements_paced_;  // statement ends, not line feeds, are counted for the view's refresh
-  platform::Cell* line_start_ = nullptr;
-  platform::Cell* cursor_cell_ = nullptr;
-  platform::Cell* line_end_ = nullptr;
+  ScreenWriter writer_;
   std::uint8_t pending_second_ = 0;
   bool input_ended_ = false;
   // The input line buffer. Never cleared: bytes of earlier lines stay behind
@@ -202,12 +101,6 @@ class Console {
   int read_pos_ = 0;
   int end_pos_ = 0;
   int recall_mark_ = 0;
-  std::array<StreamByte, stream_capacity> stream_buffer_;
-  StreamByte* stream_next_ = stream_buffer_.data();
-  // Where the plain path must stop: the buffer's end; on a plain screen the
-  // end of the cursor's line; its start when every byte has to go the long
-  // way (a byte log).
-  StreamByte* stream_gate_ = stream_buffer_.data();
 };
 
 }  // namespace intcon

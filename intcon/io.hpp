@@ -56,11 +56,21 @@ class Io {
   void write_text(std::string_view text, std::int16_t width);
   void write_char(char c, std::int16_t width) {
     // With an error pending the console holds every write (see set_error).
-    if (width > 1) write_blanks(width - 1);
+    if (width > 1) [[unlikely]] {
+      write_char_field(c, width);
+      return;
+    }
     console_.screen_write(static_cast<std::uint8_t>(c));
   }
   void write_number(std::int32_t value, std::int16_t width);
   void end_output_line();
+
+  // `count` statements of write_char(c, 0) and check_io, issued as one run:
+  // every byte, cell, wrap and scroll is what the statements one by one would
+  // give, a pending error or break key stops the run at its first statement,
+  // and a break key that comes during it is heeded within run_block bytes.
+  void write_char_statements(char c, std::int32_t count, SourceLocation where = SourceLocation::current());
+  static constexpr std::size_t run_block = 65536;
 
   // Ends a statement: its output goes on the screen and the break key is
   // heeded; with an error pending, ends the program with the run-time error
@@ -94,6 +104,7 @@ class Io {
     console_.hold_output(true);
   }
   void write_blanks(long count);
+  void write_char_field(char c, std::int16_t width);
   // The location comes by value so the hot path builds nothing for it.
   [[noreturn]] void fail(const char* file, unsigned line);
 

@@ -36,20 +36,15 @@ void startri(platform::PcConsole& console) {
 
   // Row `wiersz`: wysokosc - wiersz blanks, then 2 * wiersz - 1 stars. Both
   // counts are formed in 32 bits: the last row of height 32767 has 65533
-  // stars. Every character is a statement of its own, and the break key is
-  // heeded at the end of each, so even the longest row stops at once.
+  // stars. Every character is a statement of its own, write_char and
+  // check_io, issued a run at a time; the break key is heeded within each
+  // run, so even the longest row stops at once.
   for (std::int32_t row = 1; row <= wysokosc; ++row) {
     wiersz = static_cast<std::int16_t>(row);
     const std::int32_t blanks = std::int32_t{wysokosc} - wiersz;
     const std::int32_t stars = 2 * std::int32_t{wiersz} - 1;
-    for (std::int32_t i = 0; i < blanks; ++i) {
-      io.write_char(' ', 0);
-      io.check_io();
-    }
-    for (std::int32_t i = 0; i < stars; ++i) {
-      io.write_char('*', 0);
-      io.check_io();
-    }
+    io.write_char_statements(' ', blanks);
+    io.write_char_statements('*', stars);
     io.end_output_line();
     io.check_io();
   }

@@ -55,8 +55,15 @@ expect_field(Architecture "^${arch}$")
 expect_field(Maintainer "^.+ <.+>$")
 expect_field(Section "^misc$")
 expect_field(Priority "^optional$")
-# What the programs link, found by dpkg-shlibdeps, and nothing of the tests'.
-expect_field(Depends "^libc6 \\(>= [0-9.]+\\), libgcc-s1 \\(>= [0-9.]+\\), libstdc\\+\\+6 \\(>= [0-9.]+\\)$")
+# What the programs link, found by dpkg-shlibdeps, and nothing of the tests':
+# the C library, and the C++ and GCC runtimes unless the build took them in
+# (STATIC_CXX_RUNTIME, see platform/posix/CMakeLists.txt).
+file(STRINGS "${BUILD_DIR}/CMakeCache.txt" static_runtime REGEX "^STATIC_CXX_RUNTIME_LINKED:INTERNAL=ON$")
+if(static_runtime)
+  expect_field(Depends "^libc6 \\(>= [0-9.]+\\)$")
+else()
+  expect_field(Depends "^libc6 \\(>= [0-9.]+\\), libgcc-s1 \\(>= [0-9.]+\\), libstdc\\+\\+6 \\(>= [0-9.]+\\)$")
+endif()
 expect_field(Description "^four exact console programs: .*\n pisum and harmsum .*pipes\\.$")
 
 # Contents: the four programs, their manual pages, the copyright file and the

@@ -8,10 +8,11 @@
 # builds for 64-bit ARM, s390x (big-endian), ppc64le and riscv64 (their tests
 # under qemu-user), each with its programs' piped output compared byte for
 # byte with the default build's; the programs and their tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer; a short run of each fuzz
-# target; the Debian package made, checked (lintian too), unpacked and run;
-# and two builds of the same sources in two folders, which must give the same
-# bytes. Every build treats warnings as errors.
+# AddressSanitizer and UndefinedBehaviorSanitizer; the Windows cross build
+# with its tests under wine; a short run of each fuzz target; the Debian
+# package made, checked (lintian too), unpacked and run; and two builds of the
+# same sources in two folders, which must give the same bytes. Every build
+# treats warnings as errors.
 #
 #   tools/check.sh [--no-cross]    --no-cross leaves out the 32-bit and cross builds
 set -euo pipefail
@@ -79,6 +80,20 @@ if [ "${cross}" -eq 1 ]; then
   check_preset riscv64 "${reference[@]}"
 fi
 check_preset asan
+
+# ---- Windows: the mingw-w64 cross build, its tests under wine (a wineserver
+# kept for the run, the prefix in the build folder), its piped transcripts and
+# console screens against the default build's, and its ZIP. ----
+stage "windows"
+wine_prefix="${PWD}/build/windows/wine-prefix"
+cmake --preset windows "${werror[@]}" -DE2E_REFERENCE_DIR="${PWD}/build/default"
+cmake --build --preset windows
+tools/wine-run.sh --start "${wine_prefix}"
+windows_status=0
+ctest --preset windows || windows_status=$?
+tools/wine-run.sh --stop "${wine_prefix}"
+[ "${windows_status}" -eq 0 ] || exit "${windows_status}"
+# ---- end of the Windows stage ----
 
 stage "fuzz (${fuzz_seconds} s each)"
 cmake --preset fuzz "${werror[@]}"

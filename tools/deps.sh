@@ -13,6 +13,9 @@ packages+=(lintian)
 # Cross builds for s390x (big-endian), ppc64le and riscv64; qemu-user above
 # runs their tests.
 packages+=(g++-s390x-linux-gnu g++-powerpc64le-linux-gnu g++-riscv64-linux-gnu)
+# The Windows build and its tests: mingw-w64 (its POSIX-threads variant), wine,
+# a virtual display for the console tests, nroff and col for the text manuals.
+packages+=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth groff-base bsdextrautils)
 
 # ---- web (tools/check.sh's stage of that name): emscripten, chromium for the
 # browser test, and node with npm: the machine's own where it has them (node

@@ -74,6 +74,7 @@ class TerminalPcConsole final : public PcConsole {
     if (modes_.view == PcConsoleModes::View::keyboard_terminal && !host_->open_keyboard_terminal()) modes_.drop_view();
     if (modes_.stream_on_terminal) terminal_text_.emplace(charset_);
     if (modes_.view != PcConsoleModes::View::none) {
+      model_.emplace();
       view_.emplace(charset_);
       size_ = host_->window_size(screen_on());
       host_->set_leave_sequence(screen_on(), TerminalView::reset_sequence());
@@ -98,7 +99,7 @@ class TerminalPcConsole final : public PcConsole {
 
   Sinks sinks() override {
     if (!view_) return {};
-    return {&model_, modes_.log_stream ? &stream_copy_ : nullptr};
+    return {&*model_, modes_.log_stream ? &stream_copy_ : nullptr};
   }
 
   // The screen writer gathers the stream in large pieces of its own and hands
@@ -131,7 +132,7 @@ class TerminalPcConsole final : public PcConsole {
       view_->invalidate();
     }
     frame_.clear();
-    view_->draw(model_, size_, frame_);
+    view_->draw(*model_, size_, frame_);
     write_screen(frame_.data(), frame_.size());
     last_frame_ = host_->now();
   }
@@ -179,9 +180,10 @@ class TerminalPcConsole final : public PcConsole {
     if (view_) {
       present();
       frame_.clear();
-      view_->leave(model_, frame_);
+      view_->leave(*model_, frame_);
       write_screen(frame_.data(), frame_.size());
     }
+    write_held_stream();  // the view's last frame drained the byte log into it
     // What was read from a pipe or file and not used is the next reader's.
     if (!modes_.raw_keys) host_->give_back_input(piped_.unread());
     host_->restore();
@@ -213,6 +215,27 @@ class TerminalPcConsole final : public PcConsole {
       host_->write_keyboard_terminal(bytes, count);
   }
 
+  // The byte stream's small pieces wait here until a read would block, the
+  // end, or a block's worth: a script's answers already in the pipe then
+  // cost no write each (a blank line's echo alone would be one).
+  void write_stream_out(const char* bytes, std::size_t count) {
+    if (held_stream_.size() + count <= held_stream_limit) {
+      held_stream_.append(bytes, count);
+      return;
+    }
+    write_held_stream();
+    if (count < held_stream_limit)
+      held_stream_.append(bytes, count);
+    else
+      write_out(bytes, count);
+  }
+
+  void write_held_stream() {
+    if (held_stream_.empty()) return;
+    write_out(held_stream_.data(), held_stream_.size());
+    held_stream_.clear();
+  }
+
   // The byte stream. In a UTF-8 locale its text is UTF-8: a code page byte
   // goes out as its character, everything below 128 as it is. On a terminal
   // every byte is shown as the terminal's charset has it.
@@ -221,31 +244,32 @@ class TerminalPcConsole final : public PcConsole {
       write_stream_to_terminal(std::string_view(bytes, count));
       return;
     }
-    const char* end = bytes + count;
-    if (!modes_.utf8 || std::none_of(bytes, end, [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-      write_out(bytes, count);
+    const std::size_t same = modes_.utf8 ? ascii_prefix(bytes, count) : count;
+    if (same == count) {
+      write_stream_out(bytes, count);
       return;
     }
-    encoded_.clear();
-    for (const char* p = bytes; p != end; ++p) {
+    const char* end = bytes + count;
+    encoded_.assign(bytes, same);
+    for (const char* p = bytes + same; p != end; ++p) {
       const auto b = static_cast<std::uint8_t>(*p);
       if (b < 0x80)
         encoded_ += *p;
       else
         append_utf8(cp852::to_unicode(b), encoded_);
     }
-    write_out(encoded_.data(), encoded_.size());
+    write_stream_out(encoded_.data(), encoded_.size());
   }
 
   void write_stream_to_terminal(std::string_view bytes) {
     const std::size_t same = terminal_text_->first_change(bytes);
     if (same == bytes.size()) {
-      write_out(bytes.data(), bytes.size());
+      write_stream_out(bytes.data(), bytes.size());
       return;
     }
     encoded_.assign(bytes.data(), same);
     terminal_text_->append(bytes.substr(same), encoded_);
-    write_out(encoded_.data(), encoded_.size());
+    write_stream_out(encoded_.data(), encoded_.size());
   }
 
   void drain_stream_copy() {
@@ -255,7 +279,7 @@ class TerminalPcConsole final : public PcConsole {
   }
 
   // Whether the view leaves the shell's cursor after text on its line.
-  bool screen_mid_line() const { return view_ && view_->shell_cursor(model_).column > 0; }
+  bool screen_mid_line() const { return view_ && view_->shell_cursor(*model_).column > 0; }
 
   // Every way out: the screen finished, then `message` (if any) and a failed
   // write named on standard error, on a line of their own on the terminal.
@@ -275,6 +299,7 @@ class TerminalPcConsole final : public PcConsole {
       wait_for_piped_input();
       return;
     }
+    write_held_stream();  // whoever types sees the output first
     KeyDecoder::Step step;
     const char* error = nullptr;
     switch (read_key_press(*host_, decoder_, step, &charset_, &error)) {
@@ -292,7 +317,14 @@ class TerminalPcConsole final : public PcConsole {
   // time is taken from them.
   void wait_for_piped_input() {
     if (!piped_.holds_bytes()) {
-      const InputRead read = host_->read_input(piped_.buffer(), PipedKeys::capacity, -1);
+      // Output is written before a read that would wait: a script may be
+      // waiting for the prompt before it answers. Input already there needs
+      // no such write.
+      InputRead read = host_->read_input(piped_.buffer(), PipedKeys::capacity, 0);
+      if (read.result == InputRead::Result::timeout) {
+        write_held_stream();
+        read = host_->read_input(piped_.buffer(), PipedKeys::capacity, -1);
+      }
       switch (read.result) {
         case InputRead::Result::bytes: piped_.filled(read.count); break;
         case InputRead::Result::timeout:
@@ -317,9 +349,12 @@ class TerminalPcConsole final : public PcConsole {
   std::string stream_copy_;  // the byte stream, logged by the screen writer while the view shows the screen
   static constexpr std::size_t stream_copy_limit = 16384;
   std::string encoded_;
+  std::string held_stream_;
+  static constexpr std::size_t held_stream_limit = 65536;
   std::optional<TerminalStreamText> terminal_text_;  // the byte stream goes to a terminal
 
-  TextScreen model_;
+  // Only with a view: its ring of lines is large, and a byte stream needs none.
+  std::optional<TextScreen> model_;
   std::optional<TerminalView> view_;
   TerminalSize size_;
   std::string frame_;

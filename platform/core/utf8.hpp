@@ -2,10 +2,31 @@
 // at a time as the keyboard or a pipe hands them over.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace platform {
+
+// How many of the leading bytes are below 0x80, and so the same in UTF-8.
+// Eight bytes at a time: the byte stream scans every block it writes.
+inline std::size_t ascii_prefix(const char* bytes, std::size_t count) {
+  constexpr std::uint64_t high_bits = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, bytes + i, sizeof w);
+    if (((w[0] | w[1] | w[2] | w[3]) & high_bits) != 0) break;
+  }
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, bytes + i, sizeof w);
+    if ((w & high_bits) != 0) break;
+  }
+  while (i < count && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i;
+}
 
 // Appends character c (a Unicode code point) to `out` in UTF-8.
 inline void append_utf8(char32_t c, std::string& out) {

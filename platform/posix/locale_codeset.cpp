@@ -51,6 +51,9 @@ char32_t character_of(iconv_t cd, unsigned char b) {
 
 TerminalCharset charset_for_codeset(const std::string& codeset) {
   if (names_utf8(codeset)) return TerminalCharset::utf8();
+  // The C locale's: no character above 127, so the table iconv would give
+  // (768 calls, a tenth of a start) is plain ASCII's.
+  if (codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII") return TerminalCharset::ascii();
   iconv_t cd = iconv_open("UTF-32LE", codeset.c_str());
   if (cd == no_conversion) return TerminalCharset::ascii();
   std::array<char32_t, 256> characters{};

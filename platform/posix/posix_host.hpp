@@ -2,6 +2,8 @@
 // terminal (termios, signals, the wake), the locale's codeset and TERM.
 #pragma once
 
+#include <string>
+
 #include "platform/core/host.hpp"
 #include "platform/posix/standard_streams.hpp"
 
@@ -49,6 +51,10 @@ class PosixHost final : public Host {
 
   StandardOutput output_;
   int keyboard_fd_ = -1;  // the keyboard's terminal, opened for output
+  // The locale's codeset, looked up once: the charset and the stream's
+  // encoding both ask.
+  const std::string& codeset();
+  std::string codeset_;
   bool raw_ = false;
   // Bytes the terminal held when raw mode began, typed in its line mode,
   // still to be read: the line mode turned their CR into LF.

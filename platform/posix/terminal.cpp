@@ -21,6 +21,7 @@
 #include <ctime>
 
 #include "platform/core/break_flag.hpp"
+#include "platform/posix/descriptors.hpp"
 
 namespace platform::terminal {
 
@@ -84,8 +85,9 @@ std::size_t write_leave_without_waiting(bool& stalled) {
     ssize_t n = ::write(fd, leave_bytes + sent, leave_length - sent);
     if (n > 0) {
       sent += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      stalled = errno == EAGAIN || errno == EWOULDBLOCK;  // the terminal takes no more
+    } else if (n == 0 || errno != EINTR) {
+      // EAGAIN, or nothing written: the terminal takes no more
+      stalled = n == 0 || errno == EAGAIN || errno == EWOULDBLOCK;
       break;
     }
   }
@@ -133,7 +135,7 @@ void leave_after_the_stall(std::size_t sent) {
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       struct pollfd p = {fd, POLLOUT, 0};  // the shared description, non-blocking by another's hand
       if (poll(&p, 1, -1) < 0 && errno != EINTR) break;
-    } else if (n < 0 && errno != EINTR) {
+    } else if (n == 0 || errno != EINTR) {
       break;
     }
   }
@@ -235,14 +237,38 @@ void set_handler(int sig, void (*handler)(int), int flags) {
   sigaction(sig, &sa, nullptr);
 }
 
+// Every signal held while handlers are installed (see take_over). The crash
+// signals too: nothing faults in here.
+class AllSignalsHeld {
+ public:
+  AllSignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old_);
+  }
+  ~AllSignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  AllSignalsHeld(const AllSignalsHeld&) = delete;
+  AllSignalsHeld& operator=(const AllSignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
 // Installs handler only while the signal has its default action: one ignored
 // when the program started stays ignored (nohup, a shell without job control
 // starting a background job), and one that something else already handles (a
-// sanitizer's or a profiler's runtime) stays theirs.
+// sanitizer's or a profiler's runtime) stays theirs. One call sets it and
+// tells what was there, and the rare one that was not ours to take is put
+// back: a start makes some fifty of these. Called only while AllSignalsHeld,
+// so no signal meets the handler before it is put back.
 void take_over(int sig, void (*handler)(int), int flags) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sa.sa_mask = settings_signals();
+  sa.sa_flags = flags;
   struct sigaction old {};
-  if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) return;
-  set_handler(sig, handler, flags);
+  if (sigaction(sig, &sa, &old) != 0) return;
+  if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) sigaction(sig, &old, nullptr);
 }
 
 // Takes `sig`'s default action now, from inside its own handler (where the
@@ -257,7 +283,7 @@ void raise_default(int sig) {
 }
 
 // Dies by `sig` with its default action, so the parent sees the right status.
-void die_by(int sig) {
+[[noreturn]] void die_by(int sig) {
   raise_default(sig);
   _exit(128 + sig);  // only if the default action did not end us
 }
@@ -330,17 +356,6 @@ void on_resize(int) {
 void at_exit() { restore(); }
 
 }  // namespace
-
-void open_standard_descriptors() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (null >= 0 && null != fd) {
-      dup2(null, fd);
-      ::close(null);
-    }
-  }
-}
 
 // Whether `sig` would be discarded: ignored, or blocked.
 bool signal_held(int sig) {
@@ -435,6 +450,7 @@ void install_exit_handlers(bool interrupt_ends) {
   if (exit_handlers_installed) return;
   exit_handlers_installed = true;
   static_cast<void>(std::atexit(at_exit));  // fails only when out of memory, before raw mode
+  const AllSignalsHeld held;
   set_handler(SIGPIPE, SIG_IGN, 0);
   // Every other signal whose default action ends the program, sent by a user,
   // a parent or a limit (the CPU time or file size limit): restore, then die
@@ -459,6 +475,7 @@ void install_exit_handlers(bool interrupt_ends) {
 void install_break_handler() {
   wakes_installed = true;
   // No SA_RESTART: a blocking read or poll returns at once with EINTR.
+  const AllSignalsHeld held;
   take_over(SIGINT, on_interrupt, 0);
   set_handler(SIGWINCH, on_resize, SA_RESTART);
 }
@@ -499,37 +516,6 @@ void restore_and_die(int sig) {
   restore();
   give_back_input_now();
   die_by(sig);
-  _exit(128 + sig);  // not reached: die_by ends the process
-}
-
-bool write_all(int fd, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    ssize_t n = ::write(fd, bytes, count);
-    if (n > 0) {
-      bytes += n;
-      count -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Someone made the shared file description non-blocking: wait for
-      // room as a blocking write would. A slow reader is no write error.
-      struct pollfd p = {fd, POLLOUT, 0};
-      if (poll(&p, 1, -1) < 0 && errno != EINTR) return false;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::chrono::milliseconds coarse_now() {
-  struct timespec ts;
-#ifdef CLOCK_MONOTONIC_COARSE
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-#else
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-#endif
-  return std::chrono::milliseconds(static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000);
 }
 
 }  // namespace platform::terminal

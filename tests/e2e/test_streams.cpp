@@ -145,6 +145,34 @@ TEST(Streams, OutputThatCannotBeWrittenEndsWithAWriteError) {
   }
 }
 
+// The same in the middle of startri's long runs of one character, which go
+// out in blocks: the first block that fails is the error, said once; a reader
+// that goes mid-run ends the program by SIGPIPE, or, with SIGPIPE ignored,
+// with the write error.
+TEST(Streams, WriteErrorInTheMiddleOfARun) {
+  struct Case {
+    const char* shell;  // $0 startri; its status, then its standard error
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"printf '3000\\n\\n' | \"$0\" >/dev/full 2>\"$1\"; echo $?",
+       "1\nstartri: write error: No space left on device\n"},
+      {"printf '3000\\n\\n' | \"$0\" 2>\"$1\" | head -c 100000 >/dev/null; echo \"${PIPESTATUS[1]}\"", "141\n"},
+      {"trap '' PIPE; printf '3000\\n\\n' | \"$0\" 2>\"$1\" | head -c 100000 >/dev/null; echo \"${PIPESTATUS[1]}\"",
+       "1\nstartri: write error: Broken pipe\n"},
+  };
+  const std::string err_file = testing::TempDir() + "streams_run_err_" + std::to_string(getpid());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shell);
+    int status = -1;
+    const std::string out = e2e::run_command({"timeout", "20", "setsid", "-w", "bash", "-c",
+                                              std::string(c.shell) + "; cat \"$1\"", e2e::program("startri"), err_file},
+                                             &status);
+    EXPECT_EQ(status, 0) << "timed out";
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
 // A directory as standard input is an error, named, not an end of input.
 TEST(Streams, InputThatCannotBeReadIsNamed) {
   for (const Program& p : programs) {

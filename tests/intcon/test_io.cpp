@@ -302,14 +302,28 @@ struct FieldCase {
 
 class Fields : public testing::TestWithParam<FieldCase> {};
 
+// Logged, and as shipped, where a short field goes out in one copy.
 TEST_P(Fields, FillThenValueNeverCut) {
-  ScriptedPcConsole pc(Output::stream);
-  {
-    intcon::Io io(pc);
-    GetParam().write(io);
-    io.check_io();
+  for (auto log : {ScriptedPcConsole::Log::bytes, ScriptedPcConsole::Log::none}) {
+    for (auto output : {Output::stream, Output::screen}) {
+      ScriptedPcConsole pc(output, log);
+      {
+        intcon::Io io(pc);
+        io.write_text("<", 0);
+        GetParam().write(io);
+        io.write_text(">", 0);
+        io.check_io();
+      }
+      if (output == Output::stream) {
+        EXPECT_EQ(pc.stream, "<" + GetParam().out + ">");
+      } else if (GetParam().out.find_first_of("\a\r\n") == std::string::npos) {
+        std::string shown;
+        for (int y = 0; y < 5; ++y) shown += pc.model.raw_text(y);
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        EXPECT_EQ(shown, "<" + GetParam().out + ">");
+      }
+    }
   }
-  EXPECT_EQ(pc.stream, GetParam().out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -330,6 +344,13 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"text_wider", [](intcon::Io& io) { io.write_text("abcdef", 3); }, "abcdef"},
         FieldCase{"text_min_width", [](intcon::Io& io) { io.write_text("a", INT16_MIN); }, "a"},
         FieldCase{"wide_field", [](intcon::Io& io) { io.write_char('x', 300); }, std::string(299, ' ') + "x"},
+        FieldCase{"char_in_16", [](intcon::Io& io) { io.write_char('x', 16); }, std::string(15, ' ') + "x"},
+        FieldCase{"char_in_17", [](intcon::Io& io) { io.write_char('x', 17); }, std::string(16, ' ') + "x"},
+        FieldCase{"bell_in_3", [](intcon::Io& io) { io.write_char('\a', 3); }, "  \a"},
+        FieldCase{"number_in_16", [](intcon::Io& io) { io.write_number(-42, 16); }, std::string(13, ' ') + "-42"},
+        FieldCase{"number_in_17", [](intcon::Io& io) { io.write_number(-42, 17); }, std::string(14, ' ') + "-42"},
+        FieldCase{"int32_min_in_16", [](intcon::Io& io) { io.write_number(INT32_MIN, 16); },
+                  std::string(5, ' ') + "-2147483648"},
         FieldCase{"line_end", [](intcon::Io& io) { io.end_output_line(); }, "\r\n"}),
     [](const testing::TestParamInfo<FieldCase>& p) { return std::string(p.param.name); });
 
@@ -448,3 +469,152 @@ TEST(Location, BaseNameWithoutExtensionAndLine) {
 }
 
 }  // namespace
+
+// ---- A run of the same write statement ----
+
+namespace runs {
+
+// A screen or stream that no byte log watches, as the real console's: the
+// run takes its block path. `break_at` sets the break flag as the break key
+// would, during the run: at that many stream blocks handed over, or that
+// many line feeds on the screen.
+class RunConsole final : public platform::PcConsole {
+ public:
+  RunConsole(bool with_screen, unsigned break_at = 0) : with_screen_(with_screen), break_at_(break_at) {
+    platform::break_flag = 0;
+  }
+  platform::TextScreen model;
+  std::string stream;
+  int status = -1;
+
+  Sinks sinks() override { return {with_screen_ ? &model : nullptr, nullptr}; }
+  void stream_write(const std::uint8_t* bytes, std::size_t count) override {
+    stream.append(reinterpret_cast<const char*>(bytes), count);
+    count_towards_break();
+  }
+  void bell() override {}
+  void output_done() override { count_towards_break(); }
+  void present() override {}
+  platform::KeyRead read_key(platform::Key&) override { return platform::KeyRead::ended; }
+  void discard_typeahead() override {}
+  std::uint8_t start_attribute() override { return platform::default_attr; }
+  [[noreturn]] void exit(int code) override { throw platform::ProgramExit{code}; }
+
+ private:
+  void count_towards_break() {
+    if (break_at_ != 0 && --break_at_ == 0) platform::break_flag = 1;
+  }
+  bool with_screen_;
+  unsigned break_at_;
+};
+
+// What came out: the stream, or every screen line with the cursor and the
+// number of scrolls.
+std::string shown(const RunConsole& c, bool with_screen) {
+  if (!with_screen) return c.stream;
+  std::string s;
+  for (int y = 0; y < platform::TextScreen::lines; ++y) s += c.model.raw_text(y) + "|";
+  return s + std::to_string(c.model.cursor_x) + "," + std::to_string(c.model.cursor_y) + "," +
+         std::to_string(c.model.scroll_count());
+}
+
+}  // namespace runs
+
+// Every byte, cell, wrap and scroll as the statements one by one give them:
+// runs that end before, at and after column 80, cross the bottom line many
+// times, cross the stream buffer's end and span several blocks.
+TEST(WriteRun, SameOutputAsTheStatementsOneByOne) {
+  struct Case {
+    std::string before;  // written first, statement by statement
+    char c;
+    std::int32_t count;
+  };
+  const Case cases[] = {
+      {"", '*', 0},
+      {"", '*', 1},
+      {"abc", '*', 77},
+      {"abc", '*', 78},
+      {"abc", ' ', 200},
+      {std::string(79, '-'), '*', 1},
+      {"\r\n\r\n", '*', 80 * 30 + 7},
+      {std::string(65535, 'x'), '*', 2},
+      {"x", '*', 65536},
+      {"x", '*', 65535 * 3 + 11},
+      {"", '\a', 5},  // a control byte takes the rule of its own every time
+  };
+  for (bool with_screen : {false, true}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::to_string(k.before.size()) + " then " + std::to_string(k.count) +
+                   (with_screen ? " on the screen" : " into the stream"));
+      runs::RunConsole by_run(with_screen), one_by_one(with_screen);
+      {
+        intcon::Io a(by_run), b(one_by_one);
+        for (char ch : k.before) {
+          a.write_char(ch, 0);
+          a.check_io();
+          b.write_char(ch, 0);
+          b.check_io();
+        }
+        a.write_char_statements(k.c, k.count);
+        for (std::int32_t i = 0; i < k.count; ++i) {
+          b.write_char(k.c, 0);
+          b.check_io();
+        }
+        a.write_text("end", 0);
+        a.end_output_line();
+        a.check_io();
+        b.write_text("end", 0);
+        b.end_output_line();
+        b.check_io();
+      }
+      EXPECT_EQ(runs::shown(by_run, with_screen), runs::shown(one_by_one, with_screen));
+    }
+  }
+}
+
+// A break key pending as the run starts stops it after its first statement,
+// as it would stop the statements one by one; one that comes during the run
+// is heeded within a block: "^C" and CR LF follow a whole number of the
+// run's characters, and nothing more is written.
+TEST(WriteRun, BreakKeyStopsTheRunWithinABlock) {
+  constexpr std::int32_t count = 1'000'000;
+  for (bool with_screen : {false, true}) {
+    SCOPED_TRACE(with_screen ? "on the screen" : "into the stream");
+    {
+      runs::RunConsole pc(with_screen);
+      intcon::Io io(pc);
+      io.write_text("ab", 0);
+      platform::break_flag = 1;
+      EXPECT_EQ(exit_status([&] { io.write_char_statements('*', count); }), 255);
+      if (with_screen)
+        EXPECT_EQ(pc.model.text(0), "ab*^C");
+      else
+        EXPECT_EQ(pc.stream, "ab*^C\r\n");
+    }
+    // Into the stream the break comes as the first full buffer goes out; on
+    // the screen at the 100th line feed, 8000 characters in.
+    const std::size_t came_at = with_screen ? 100 * 80 : 65536;
+    runs::RunConsole pc(with_screen, with_screen ? 100 : 1);
+    std::size_t written = 0;
+    {
+      intcon::Io io(pc);
+      EXPECT_EQ(exit_status([&] { io.write_char_statements('*', count); }), 255);
+    }
+    if (with_screen) {
+      const auto lines =
+          static_cast<std::size_t>(pc.model.scroll_count()) + static_cast<std::size_t>(pc.model.cursor_y);
+      const std::string last = pc.model.text(pc.model.cursor_y - 1);
+      ASSERT_GE(last.size(), 2u);
+      EXPECT_EQ(last.substr(last.size() - 2), "^C");
+      written = (lines - 1) * 80 + last.size() - 2;
+      EXPECT_EQ(pc.model.cursor_x, 0);
+    } else {
+      ASSERT_GE(pc.stream.size(), 4u);
+      EXPECT_EQ(pc.stream.substr(pc.stream.size() - 4), "^C\r\n");
+      written = pc.stream.size() - 4;
+      EXPECT_EQ(pc.stream.find_first_not_of('*'), written);
+    }
+    EXPECT_GE(written, came_at);
+    EXPECT_LE(written, came_at + intcon::Io::run_block);
+  }
+}

@@ -105,6 +105,33 @@ TEST(TerminalPcConsole, PipedKeysAndTheStream) {
   EXPECT_GE(host.restores, 1);
 }
 
+// The byte stream is written before a read that would wait, for a script
+// that waits for the prompt, and not before one that finds input there (a
+// write per blank line would be the cost), nor lost at the end.
+TEST(TerminalPcConsole, StreamWrittenBeforeAReadThatWouldWait) {
+  auto owned = std::make_unique<FakeHost>();
+  FakeHost& host = *owned;
+  host.input = {"1\n", FakeHost::pause, "2\n"};
+  auto pc = pc_console(std::move(owned));
+  auto write = [&](const char* text) {
+    pc->stream_write(reinterpret_cast<const std::uint8_t*>(text), std::char_traits<char>::length(text));
+  };
+  Key key;
+  write("A");
+  ASSERT_EQ(pc->read_key(key), KeyRead::key);
+  EXPECT_EQ(key, char_key('1'));
+  EXPECT_EQ(host.output, "");  // the input was there
+  ASSERT_EQ(pc->read_key(key), KeyRead::key);
+  write("B");
+  ASSERT_EQ(pc->read_key(key), KeyRead::key);
+  EXPECT_EQ(key, char_key('2'));
+  EXPECT_EQ(host.output, "AB");  // written before the read that waited
+  EXPECT_EQ(host.timeouts, (std::deque<int>{0, 0, -1}));
+  write("C");
+  EXPECT_EQ(exit_status([&] { pc->exit(0); }), 0);
+  EXPECT_EQ(host.output, "ABC");
+}
+
 // What was read from a pipe or file and not taken as a key is handed back
 // at the end (a file is then set back to just after the last byte used),
 // however the program ends; what the break key discarded is not.
@@ -213,6 +240,18 @@ TEST(TerminalStdConsole, AReadErrorIsNamedAndEndsTheProgram) {
               1);
     EXPECT_EQ(host.errors, "prog: cannot read standard input: Input/output error\n");
   }
+}
+
+// A program's own message is one line that names it, on a line of its own
+// after a prompt the terminal shows.
+TEST(TerminalStdConsole, AReportNamesTheProgram) {
+  auto owned = std::make_unique<FakeHost>();
+  FakeHost& host = *owned;
+  host.output_terminal = true;
+  auto con = open_terminal_std_console(std::move(owned), "prog");
+  con->write_output("n = ");
+  con->report_error("no accuracy given before the end of input");
+  EXPECT_EQ(host.errors, "\nprog: no accuracy given before the end of input\n");
 }
 
 // Standard output redirected, the keyboard a terminal: the dialogue shows

@@ -95,5 +95,41 @@ TEST(TerminalStreamText, ShowsLettersAsTheCharsetHasThem) {
   }
 }
 
+// The byte stream's scan for the first byte that UTF-8 changes, a word at a
+// time: every length and every place of that byte (or none), from every
+// alignment, and every high byte value.
+TEST(AsciiPrefix, FindsTheFirstByteAtOrAbove0x80) {
+  std::string buffer(200, 'a');
+  for (std::size_t offset = 0; offset < 8; ++offset) {
+    for (std::size_t length = 0; length <= 80; ++length) {
+      const char* bytes = buffer.data() + offset;
+      EXPECT_EQ(ascii_prefix(bytes, length), length) << offset << " " << length;
+      for (std::size_t at = 0; at < length; ++at) {
+        for (int high : {0x80, 0xA5, 0xFF}) {
+          buffer[offset + at] = static_cast<char>(high);
+          buffer[offset + length] = static_cast<char>(0xFF);  // past the end: never looked at
+          EXPECT_EQ(ascii_prefix(bytes, length), at) << offset << " " << length << " " << high;
+          buffer[offset + at] = '\x7F';
+          buffer[offset + length] = 'a';
+        }
+      }
+    }
+  }
+}
+
+// The C locale's codeset is taken as plain ASCII without asking iconv: the
+// same glyphs and typed bytes as iconv's table for ASCII under another name.
+TEST(CharsetForCodeset, AsciiWithoutIconvIsWhatIconvGives) {
+  const TerminalCharset by_iconv = charset_for_codeset("ISO646-US");
+  for (const char* name : {"ANSI_X3.4-1968", "ASCII", "US-ASCII"}) {
+    const TerminalCharset cs = charset_for_codeset(name);
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<std::uint8_t>(b);
+      EXPECT_EQ(cs.glyph(byte), by_iconv.glyph(byte)) << name << " " << b;
+      EXPECT_EQ(cs.typed(byte), by_iconv.typed(byte)) << name << " " << b;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,0 +1,202 @@
+// The screen writer off its hot path: control bytes, the end of the cursor's
+// line, the byte log, a full stream buffer and the held mode.
+#include "intcon/screen_writer.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace intcon {
+
+namespace {
+
+using control::backspace;
+using control::bell;
+using control::carriage_return;
+using control::line_feed;
+
+}  // namespace
+
+ScreenWriter::ScreenWriter(platform::PcConsole& pc) : ScreenWriter(pc, pc.sinks()) {}
+
+ScreenWriter::ScreenWriter(platform::PcConsole& pc, platform::PcConsole::Sinks sinks)
+    : pc_(pc),
+      screen_(sinks.screen),
+      log_(sinks.byte_log),
+      attr_(static_cast<std::uint8_t>(pc.start_attribute() & 0x7F)),
+      base_(log_ != nullptr      ? Mode::logged
+            : screen_ != nullptr ? Mode::screen
+                                 : Mode::stream),
+      mode_(base_) {
+  next_ = screen_ != nullptr ? line_buffer_.data() : stream_buffer_.data();
+  if (screen_ != nullptr) find_cursor_cell();
+  open_gate();
+}
+
+void ScreenWriter::open_gate() {
+  switch (mode_) {
+    case Mode::stream: gate_ = stream_buffer_.data() + stream_capacity; break;
+    case Mode::screen: gate_ = line_buffer_.data() + (line_end_ - cursor_cell_); break;
+    case Mode::logged:
+    case Mode::held: gate_ = screen_ != nullptr ? line_buffer_.data() : stream_buffer_.data(); break;
+  }
+}
+
+void ScreenWriter::flush_output() {
+  if (screen_ != nullptr) {
+    flush_line();
+    open_gate();
+  } else {
+    flush_stream();
+  }
+}
+
+void ScreenWriter::take_cursor() {
+  if (screen_ == nullptr) return;
+  flush_line();
+  find_cursor_cell();
+  open_gate();
+}
+
+void ScreenWriter::clear_screen() {
+  if (screen_ == nullptr) return;
+  flush_line();
+  screen_->clear(attr_);
+  find_cursor_cell();
+  open_gate();
+}
+
+void ScreenWriter::hold_output(bool held) {
+  if (held == (mode_ == Mode::held)) return;
+  if (held && screen_ != nullptr) flush_line();  // what was written before the error stays written
+  mode_ = held ? Mode::held : base_;
+  open_gate();
+}
+
+void ScreenWriter::flush_line() {
+  Byte* const start = line_buffer_.data();
+  const std::ptrdiff_t count = next_ - start;
+  if (count == 0) return;
+  platform::Cell* const cell = cursor_cell_;
+  for (std::ptrdiff_t i = 0; i < count; ++i) cell[i] = platform::Cell{static_cast<std::uint8_t>(start[i]), attr_};
+  next_ = start;
+  cursor_cell_ = cell + count;
+  if (cursor_cell_ != line_end_) {
+    screen_->cursor_x += static_cast<int>(count);
+  } else {
+    screen_->cursor_x = 0;  // the last column was written: on to the next line
+    advance_line();
+  }
+}
+
+void ScreenWriter::flush_stream() {
+  Byte* const start = stream_buffer_.data();
+  if (next_ == start) return;
+  pc_.stream_write(reinterpret_cast<const std::uint8_t*>(start), static_cast<std::size_t>(next_ - start));
+  next_ = start;
+}
+
+void ScreenWriter::write_slow(std::uint8_t byte) {
+  if (mode_ == Mode::held) return;
+  if (log_ != nullptr) log_->push_back(static_cast<char>(byte));
+  if (screen_ == nullptr) {
+    if (next_ == stream_buffer_.data() + stream_capacity) flush_stream();
+    *next_++ = Byte{byte};
+    return;
+  }
+  flush_line();
+  if (is_control(byte))
+    screen_control(byte);
+  else
+    put_cell(byte);
+  open_gate();
+}
+
+void ScreenWriter::write_run(std::uint8_t byte, std::size_t count) {
+  // Short runs (a field's blanks) fit in what the gate leaves.
+  if (gate_ - next_ >= static_cast<std::ptrdiff_t>(count) && (mode_ == Mode::stream || !is_control(byte))) {
+    std::memset(next_, byte, count);
+    next_ += count;
+    return;
+  }
+  if (mode_ == Mode::stream) {
+    Byte* const end = stream_buffer_.data() + stream_capacity;
+    while (count > 0) {
+      if (next_ == end) flush_stream();
+      const std::size_t n = std::min(count, static_cast<std::size_t>(end - next_));
+      std::memset(next_, byte, n);
+      next_ += n;
+      count -= n;
+    }
+    return;
+  }
+  if (mode_ != Mode::screen || is_control(byte)) {
+    for (; count > 0; --count) screen_write(byte);
+    return;
+  }
+  flush_line();
+  const platform::Cell cell{byte, attr_};
+  while (count > 0) {
+    const std::size_t n = std::min(count, static_cast<std::size_t>(line_end_ - cursor_cell_));
+    cursor_cell_ = std::fill_n(cursor_cell_, n, cell);
+    count -= n;
+    if (cursor_cell_ != line_end_) {
+      screen_->cursor_x = static_cast<int>(cursor_cell_ - line_start_);
+    } else {
+      screen_->cursor_x = 0;  // the last column was written: on to the next line
+      advance_line();
+    }
+  }
+  open_gate();
+}
+
+void ScreenWriter::put_cell(std::uint8_t byte) {
+  platform::Cell* next = cursor_cell_;
+  *next++ = platform::Cell{byte, attr_};
+  if (next != line_end_) {
+    cursor_cell_ = next;
+    screen_->cursor_x = static_cast<int>(next - line_start_);
+  } else {
+    screen_->cursor_x = 0;
+    advance_line();
+  }
+}
+
+void ScreenWriter::advance_line() {
+  platform::TextScreen& s = *screen_;
+  if (s.cursor_y + 1 < platform::TextScreen::lines)
+    ++s.cursor_y;
+  else
+    s.scroll_up(attr_);  // the ring turns: the bottom line is another row now
+  find_cursor_cell();
+  if (base_ == Mode::screen) pc_.output_done();
+}
+
+void ScreenWriter::find_cursor_cell() {
+  platform::TextScreen& s = *screen_;
+  platform::Cell* const line = s.line(s.cursor_y);
+  line_start_ = line;
+  cursor_cell_ = line + s.cursor_x;
+  line_end_ = line + platform::TextScreen::columns;
+}
+
+void ScreenWriter::screen_control(std::uint8_t byte) {
+  platform::TextScreen& s = *screen_;
+  switch (byte) {
+    case bell: pc_.bell(); break;
+    case backspace:
+      // Never erases, and never goes back up to the line above.
+      if (s.cursor_x > 0) {
+        --s.cursor_x;
+        --cursor_cell_;
+      }
+      break;
+    case carriage_return:
+      s.cursor_x = 0;
+      find_cursor_cell();
+      break;
+    case line_feed: advance_line(); break;
+    default: break;
+  }
+}
+
+}  // namespace intcon

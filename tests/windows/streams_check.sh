@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The Windows programs at the edges of their standard streams, under wine,
+# against the native build's: the same standard output, standard error and
+# status for one case of the table below.
+#
+#   streams_check.sh CASE NATIVE_DIR WINDOWS_DIR SCRATCH WINE_RUN PREFIX
+#
+# A reader that has gone is the one place the two differ by design: the
+# native programs end by SIGPIPE unless started with it ignored, and Windows
+# has no such signal, so the Windows programs are compared with the native
+# ones started with SIGPIPE ignored (the write error, status 1).
+set -euo pipefail
+name=$1 native=$2 windows=$3 scratch=$4 wine_run=$5 prefix=$6
+
+# name: program, input (printf format), redirections, what follows the program in its pipeline
+case "${name}" in
+  help) program=series/pisum args=--help input='' redirect='' ;;
+  version) program=intcon/startri args=--version input='' redirect='' ;;
+  series_byte_26) program=series/pisum args='' input='\032\n0.001\n' redirect='' ;;
+  stream_byte_26) program=intcon/notecombo args='' input='1 2 3 7\0320\n' redirect='' ;;
+  crlf_input) program=intcon/startri args='' input='5\r\n\r\n' redirect='' ;;
+  series_closed_input) program=series/pisum args='' input='' redirect='<&-' ;;
+  closed_input) program=intcon/notecombo args='' input='' redirect='<&-' ;;
+  closed_output) program=intcon/notecombo args='' input='1 2 3 70\n' redirect='>&-' ;;
+  full_output) program=intcon/startri args='' input='5\n' redirect='>/dev/full' ;;
+  series_full_output) program=series/harmsum args='' input='0.5\n' redirect='>/dev/full' ;;
+  reader_gone) program=intcon/startri args='' input='32767\n' redirect='| head -c 10' ;;
+  *) echo "no such case: ${name}" >&2; exit 2 ;;
+esac
+
+rm -rf "${scratch}"
+mkdir -p "${scratch}"
+run() {
+  local label=$1
+  shift
+  local status=0
+  # SIGPIPE ignored, for the native side of reader_gone (see above); no
+  # controlling terminal for either, so nothing goes to the one ctest has.
+  setsid --wait bash -c "set -o pipefail; trap '' PIPE; printf '${input}' | $* ${args} ${redirect}" \
+    >"${scratch}/${label}.out" 2>"${scratch}/${label}.err" || status=$?
+  echo "${status}" >"${scratch}/${label}.status"
+}
+run native "'${native}/${program}'"
+run windows "'${wine_run}' '${prefix}' '${windows}/${program}.exe'"
+
+failed=0
+for part in out err status; do
+  if ! cmp -s "${scratch}/native.${part}" "${scratch}/windows.${part}"; then
+    echo "${part} differs:" >&2
+    diff <(od -c "${scratch}/native.${part}") <(od -c "${scratch}/windows.${part}") >&2 || true
+    failed=1
+  fi
+done
+[ "${failed}" -eq 0 ] || exit 1
+echo "same bytes and status $(cat "${scratch}/native.status"): $(head -c 80 "${scratch}/native.err")"
