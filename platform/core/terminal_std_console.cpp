@@ -58,7 +58,7 @@ class TerminalStdConsole final : public StdConsole {
   std::size_t read_input(char* buffer, std::size_t size) override {
     flush_output();
     if (size == 0) return 0;
-    if (!input_terminal_) return take_held(reinterpret_cast<std::uint8_t*>(buffer), size, /*line=*/true);
+    if (!input_terminal_) return take_held(reinterpret_cast<std::uint8_t*>(buffer));
     const InputRead read = read_standard_input(reinterpret_cast<std::uint8_t*>(buffer), size);
     if (read.count > 0 && input_terminal_) {
       // The terminal echoed the line; unless it was cut off (Ctrl-D in
@@ -171,30 +171,25 @@ class TerminalStdConsole final : public StdConsole {
     }
   }
 
-  // A pipe or a file is read in large pieces but handed out a line at a time
-  // (or a byte, with `line` false), so that what nobody asked for can be
-  // given back. Returns 0 once the input has ended.
-  std::size_t take_held(std::uint8_t* buffer, std::size_t size, bool line) {
+  // A pipe or a file is read in large pieces but handed out a byte at a
+  // time, so that what the program did not take can be given back (an
+  // answer is a few bytes, and the reader takes no more than it needs).
+  // Returns 0 once the input has ended.
+  std::size_t take_held(std::uint8_t* byte) {
     if (held_pos_ == held_len_) {
       held_pos_ = 0;
       held_len_ = read_standard_input(held_, sizeof held_).count;
       if (held_len_ == 0) return 0;
     }
-    std::size_t n = std::min(size, held_len_ - held_pos_);
-    if (line) {
-      if (const void* end = std::memchr(held_ + held_pos_, '\n', n))
-        n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - (held_ + held_pos_)) + 1;
-    }
-    std::memcpy(buffer, held_ + held_pos_, n);
-    held_pos_ += n;
+    *byte = held_[held_pos_++];
     host_->note_unused_input(held_len_ - held_pos_);
-    return n;
+    return 1;
   }
 
   // Not a terminal: one byte is the key.
   KeyRead read_one_byte(Key& key) {
     std::uint8_t byte = 0;
-    const std::size_t count = input_terminal_ ? read_standard_input(&byte, 1).count : take_held(&byte, 1, false);
+    const std::size_t count = input_terminal_ ? read_standard_input(&byte, 1).count : take_held(&byte);
     if (count == 0) return KeyRead::ended;
     key = char_key(byte);
     return KeyRead::key;

@@ -248,8 +248,8 @@ TEST(Streams, SeekableInputIsLeftAfterTheLastByteUsed) {
       {"startri", "3\n", "", "0"},                          // all used: at the end
       {"notecombo", "1 0 0 50\nkafter\n", "after\n", "0"},  // the final key is one byte
       {"notecombo", "1 x\nafter\n", "after\n", "106"},      // a run-time error ends the line's reading
-      {"pisum", "0.5\nk\nrest\n", "rest\n", "0"},           // a line at a time: the answer's, the final key's
-      {"harmsum", "x\n0.5 more\nkey\nrest", "rest", "0"},   // a refused answer; the rest of a line goes with it
+      {"pisum", "0.5\nkrest\n", "rest\n", "0"},             // the answer's line, then the final key, one byte
+      {"harmsum", "x\n0.5 more\nkrest", "rest", "0"},       // a refused answer; the rest of a line goes with it
       {"pisum", "0.5\n", "", "0"},                          // the final key finds the end
   };
   for (const Case& c : cases) {
