@@ -49,7 +49,9 @@ void set_input_give_back(off_t offset);
 // like SIGTERM (for programs that do not handle the interrupt key
 // themselves); otherwise see install_break_handler. A signal that is ignored
 // or already handled by something else (a sanitizer) is left alone.
-// Ignores SIGPIPE, so that a write to a pipe whose reader has gone fails with
+// The dying program never waits for the terminal: what of the leave sequence
+// a terminal that has stopped reading cannot take, a child of its own writes
+// once it reads again. Ignores SIGPIPE, so that a write to a pipe whose reader has gone fails with
 // EPIPE where it is made: the consoles then end the program by SIGPIPE
 // themselves, after the restore (restore_and_die), unless it was started
 // with SIGPIPE ignored.
