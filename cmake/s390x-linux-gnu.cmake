@@ -1,4 +1,4 @@
-# Cross build for 64-bit IBM Z (s390x, big-endian) with Debian's cross
+# Cross build for 64-bit s390x (big-endian) with Debian's cross
 # compilers (g++-s390x-linux-gnu); the tests run under qemu-user (qemu-s390x).
 # No x87 here: the software extended arithmetic, in the other byte order.
 set(CMAKE_SYSTEM_NAME Linux)

@@ -16,7 +16,7 @@ namespace {
 void check_step(const platform::KeyDecoder::Step& step) {
   if (step.count < 0 || step.count > 2) std::abort();
   for (int k = 0; k < step.count; ++k)
-    if (step.keys[k].code == 0 && step.keys[k].second == 0) std::abort();  // an empty extended key
+    if (step.keys[k].code == 0 && step.keys[k].second == 0) std::abort();  // an empty two-code key
 }
 
 // ESC [, then parameter and intermediate bytes chosen by the input, then a

@@ -77,7 +77,7 @@ class Console {
 
   // The leading bytes of the buffer that the recall keys may copy back.
   int recall_mark() const { return recall_mark_; }
-  // The second code of an extended key taken by wait_key, 0 when none.
+  // The second code of a two-code key taken by wait_key, 0 when none.
   std::uint8_t pending_second() const { return pending_second_; }
   // The colours text is written in: the start attribute, blinking off.
   std::uint8_t attribute() const { return writer_.attribute(); }

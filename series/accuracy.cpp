@@ -3,7 +3,7 @@
 #include "series/accuracy.hpp"
 
 #include <limits>
-#include <string>
+#include <string_view>
 
 #include "series/decimal.hpp"
 
@@ -98,7 +98,7 @@ FloatRead read_float(StdinReader& input, float& value) {
 
 void discard_pending_input(StdinReader& input) { input.discard_line(); }
 
-float read_accuracy(platform::StdConsole& console, StdinReader& input, float lower_bound, std::string_view program) {
+float read_accuracy(platform::StdConsole& console, StdinReader& input, float lower_bound) {
   float eps = no_accuracy;
   for (;;) {
     console.write_output(prompt);
@@ -109,10 +109,7 @@ float read_accuracy(platform::StdConsole& console, StdinReader& input, float low
     if (b != FloatRead::number) eps = no_accuracy;
     if (b == FloatRead::end_of_input) {
       // Asking again would only write the prompt without end.
-      std::string message(program);
-      if (!message.empty()) message += ": ";
-      message += "no accuracy given before the end of input";
-      console.report_error(message);
+      console.report_error("no accuracy given before the end of input");
       console.exit(1);
     }
     // Upper test first. A NaN cannot be ordered: it fails the test like a

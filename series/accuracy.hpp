@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "platform/core/std_console.hpp"
 #include "series/input.hpp"
@@ -17,10 +16,8 @@ inline constexpr float no_accuracy = 2.0f;
 
 // Runs the dialogue until an accuracy within [lower_bound, 1] is typed and
 // yields it. When the input ends before that, reports it on standard error
-// (prefixed with `program` when one is given) and ends the program with
-// status 1.
-float read_accuracy(platform::StdConsole& console, StdinReader& input, float lower_bound,
-                    std::string_view program = {});
+// and ends the program with status 1.
+float read_accuracy(platform::StdConsole& console, StdinReader& input, float lower_bound);
 
 // What read_float found.
 enum class FloatRead : std::int16_t {

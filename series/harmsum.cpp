@@ -218,7 +218,7 @@ void harmsum(platform::StdConsole& console) {
   const std::int16_t stala = 0;
 
   frame.clear_screen();
-  const float eps = read_accuracy(frame.console(), frame.input(), static_cast<float>(stala), "harmsum");
+  const float eps = read_accuracy(frame.console(), frame.input(), static_cast<float>(stala));
   const float suma = harmonic_series(eps).suma;
   frame.result_line(suma, eps);
   frame.wait_key();

@@ -32,7 +32,7 @@ void pisum(platform::StdConsole& console) {
   const float stala = bit_cast<float>(0x358637BDu);
 
   frame.clear_screen();
-  const float eps = read_accuracy(frame.console(), frame.input(), stala, "pisum");
+  const float eps = read_accuracy(frame.console(), frame.input(), stala);
   const float suma = pi_series(eps).suma;
   frame.result_line((x(4.0f) * x(suma)).to_float(), eps);
   frame.wait_key();

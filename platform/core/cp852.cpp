@@ -12,8 +12,8 @@ namespace platform::cp852 {
 namespace {
 
 // What the screen shows for the control codes cannot come from iconv: a code
-// page defines bytes 0-31 and 127 as the ASCII controls (iconv's IBM852 and
-// IBM437 both give U+0000-U+001F and U+007F), while the pictures on screen
+// page defines bytes 0-31 and 127 as the ASCII controls (iconv's CP852 and
+// CP437 both give U+0000-U+001F and U+007F), while the pictures on screen
 // come from the PC's character generator, the same in every code page. So
 // these 33 are listed here, as that generator draws them (byte 0 shows as a
 // blank).

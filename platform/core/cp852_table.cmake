@@ -26,10 +26,10 @@ execute_process(COMMAND ${PRINTF} "${escapes}" OUTPUT_FILE "${bytes}" RESULT_VAR
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "printf failed: ${result}")
 endif()
-execute_process(COMMAND ${ICONV} -f IBM852 -t UTF-32LE "${bytes}" OUTPUT_FILE "${chars}"
+execute_process(COMMAND ${ICONV} -f CP852 -t UTF-32LE "${bytes}" OUTPUT_FILE "${chars}"
                 RESULT_VARIABLE result ERROR_VARIABLE error)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "iconv -f IBM852 -t UTF-32LE failed: ${error}")
+  message(FATAL_ERROR "iconv -f CP852 -t UTF-32LE failed: ${error}")
 endif()
 file(SIZE "${bytes}" in_size)
 file(SIZE "${chars}" out_size)
@@ -39,7 +39,7 @@ endif()
 file(READ "${chars}" hex HEX)
 file(REMOVE "${bytes}" "${chars}")
 
-set(text "// Generated from iconv's IBM852 by cp852_table.cmake; do not edit.\n")
+set(text "// Generated from iconv's CP852 by cp852_table.cmake; do not edit.\n")
 string(APPEND text "// The Unicode character of each byte of code page 852.\n")
 string(APPEND text "inline constexpr char32_t cp852_to_unicode[256] = {\n")
 foreach(byte RANGE 255)

@@ -2,8 +2,9 @@
 //
 // A key with a character code (letters, digits, Enter, Esc, Ctrl with a letter)
 // is that code. A key without one (cursor keys, function keys, Alt with a
-// letter) is code 0 followed by a second code, the key's PC scan code; programs
-// that read such a key see 0 first and the second code on the next read.
+// letter) is a two-code key: code 0 followed by a second code, the key's PC
+// scan code; programs that read such a key see 0 first and the second code on
+// the next read.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@ struct Key {
 };
 
 inline constexpr Key char_key(std::uint8_t code) { return Key{code, 0}; }
-inline constexpr Key extended_key(std::uint8_t second) { return Key{0, second}; }
+inline constexpr Key two_code_key(std::uint8_t second) { return Key{0, second}; }
 
 // What a blocking key read brought.
 enum class KeyRead {

@@ -13,8 +13,8 @@ namespace {
 // ---- PC scan codes ----
 
 // Keys without a character code, with their second code plain and with Shift,
-// Ctrl and Alt (the BIOS gives Alt precedence over Ctrl over Shift).
-struct Extended {
+// Ctrl and Alt (with several held, Alt's code wins over Ctrl's over Shift's).
+struct SecondCodes {
   std::uint8_t plain, shift, ctrl, alt;
 };
 
@@ -26,7 +26,7 @@ enum Named : std::uint8_t {
 // clang-format on
 
 // clang-format off
-constexpr Extended extended_codes[] = {
+constexpr SecondCodes second_codes[] = {
     {0, 0, 0, 0},                                                   // k_none
     {scan::up, scan::up, 0x8D, 0x98},                               // k_up
     {scan::down, scan::down, 0x91, 0xA0},                           // k_down
@@ -53,12 +53,12 @@ constexpr std::uint8_t alt_backspace = 0x0E, alt_enter = 0x1C, alt_tab = 0xA5;
 // Modifier bits as xterm encodes them (parameter value - 1).
 constexpr int mod_shift = 1, mod_alt = 2, mod_ctrl = 4, mod_meta = 8;
 
-Key extended(Named key, int modifiers) {
-  const Extended& e = extended_codes[key];
-  if (modifiers & (mod_alt | mod_meta)) return extended_key(e.alt);
-  if (modifiers & mod_ctrl) return extended_key(e.ctrl);
-  if (modifiers & mod_shift) return extended_key(e.shift);
-  return extended_key(e.plain);
+Key two_code(Named key, int modifiers) {
+  const SecondCodes& e = second_codes[key];
+  if (modifiers & (mod_alt | mod_meta)) return two_code_key(e.alt);
+  if (modifiers & mod_ctrl) return two_code_key(e.ctrl);
+  if (modifiers & mod_shift) return two_code_key(e.shift);
+  return two_code_key(e.plain);
 }
 
 // The key named by the number of a VT220-style sequence ESC [ n ~.
@@ -196,19 +196,19 @@ KeyDecoder::Step KeyDecoder::timeout() {
     case State::esc: add(out, char_key(27)); break;
     case State::csi:
       if (fresh_)
-        add(out, extended_key(alt_code('[')));  // Esc [ typed quickly: Alt-[
+        add(out, two_code_key(alt_code('[')));  // Esc [ typed quickly: Alt-[
       else
         out.ignored = true;  // a sequence cut short
       break;
     case State::ss3:
       if (fresh_)
-        add(out, extended_key(alt_code('O')));  // Alt-Shift-O
+        add(out, two_code_key(alt_code('O')));  // Alt-Shift-O
       else
         out.ignored = true;
       break;
     case State::control_string:
       if (fresh_)
-        add(out, extended_key(alt_code(introducer_)));  // Esc ] typed quickly: Alt-]
+        add(out, two_code_key(alt_code(introducer_)));  // Esc ] typed quickly: Alt-]
       else
         out.ignored = true;
       break;
@@ -240,7 +240,7 @@ void KeyDecoder::ground(std::uint8_t byte, Step& out) {
   } else if (byte == 0x7F || byte == 0x08) {
     add(out, char_key(8));
   } else if (byte == 0) {
-    add(out, extended_key(0x03));  // Ctrl-@ (Ctrl-2) on the PC
+    add(out, two_code_key(0x03));  // Ctrl-@ (Ctrl-2) on the PC
   } else if (byte < 0x80) {
     add(out, char_key(byte));
   } else if (utf8_.start(byte) == Utf8Decoder::incomplete) {
@@ -268,19 +268,19 @@ bool KeyDecoder::esc(std::uint8_t byte, Step& out) {
     // sequence); the second starts over.
     add(out, char_key(27));
   } else if (byte == 0x7F || byte == 0x08) {
-    add(out, extended_key(alt_backspace));
+    add(out, two_code_key(alt_backspace));
     state_ = State::ground;
   } else if (byte == '\r') {
-    add(out, extended_key(alt_enter));
+    add(out, two_code_key(alt_enter));
     state_ = State::ground;
   } else if (byte == '\t') {
-    add(out, extended_key(alt_tab));
+    add(out, two_code_key(alt_tab));
     state_ = State::ground;
   } else if (byte == ' ') {
     add(out, char_key(' '));  // the PC's Alt-Space is a plain blank
     state_ = State::ground;
   } else if (byte > ' ' && byte < 0x7F) {
-    add(out, extended_key(alt_code(byte)));
+    add(out, two_code_key(alt_code(byte)));
     state_ = State::ground;
   } else {
     // A control key or a non-ASCII character right after Esc: Esc was a key.
@@ -351,7 +351,7 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte, Step& out) {
         break;
       case 'Z':
         if (param_count_ == 0) {
-          add(out, extended_key(shift_tab));
+          add(out, two_code_key(shift_tab));
           return;
         }
         break;
@@ -374,7 +374,7 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte, Step& out) {
     out.ignored = true;
     return;
   }
-  add(out, extended(key, modifiers));
+  add(out, two_code(key, modifiers));
 }
 
 bool KeyDecoder::ss3(std::uint8_t byte, Step& out) {
@@ -399,7 +399,7 @@ bool KeyDecoder::ss3(std::uint8_t byte, Step& out) {
     Named key = letter_key(byte);
     if (key == k_none && (key = rxvt_arrow(byte)) != k_none) modifiers = mod_ctrl;
     if (key != k_none) {
-      add(out, extended(key, modifiers));
+      add(out, two_code(key, modifiers));
     } else if (byte == 'M') {
       add(out, char_key(13));  // keypad Enter
     } else if (byte >= 'j' && byte <= 'y') {
@@ -413,7 +413,7 @@ bool KeyDecoder::ss3(std::uint8_t byte, Step& out) {
   }
   if (byte == esc_byte) {
     if (was_fresh) {
-      add(out, extended_key(alt_code('O')));
+      add(out, two_code_key(alt_code('O')));
     } else {
       out.ignored = true;
     }
@@ -431,7 +431,7 @@ bool KeyDecoder::ss3(std::uint8_t byte, Step& out) {
 
 bool KeyDecoder::linux_fkey(std::uint8_t byte, Step& out) {
   if (byte >= 'A' && byte <= 'E') {
-    add(out, extended(static_cast<Named>(k_f1 + (byte - 'A')), 0));
+    add(out, two_code(static_cast<Named>(k_f1 + (byte - 'A')), 0));
     state_ = State::ground;
     return true;
   }

@@ -13,6 +13,10 @@ struct ProgramEnd {
   std::string message;  // a line for standard error, empty when none is due
 };
 
+// A line of `program` for standard error: "program: what". Every message a
+// program gives there is built here.
+std::string program_message(std::string_view program, std::string_view what);
+
 // The end of `program` with `status` once its standard output is checked:
 // `write_error` is why a write to it failed (nullptr when none did); then the
 // message names it and a status of 0 becomes 1.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/core/break_flag.hpp"
+#include "platform/core/program_end.hpp"
 
 namespace platform {
 
@@ -108,8 +109,8 @@ KeyRead ScriptedStdConsole::wait_key(Key& key) {
   return KeyRead::key;
 }
 
-void ScriptedStdConsole::report_error(std::string_view line) {
-  errors += line;
+void ScriptedStdConsole::report_error(std::string_view what) {
+  errors += program_message(program, what);
   errors += '\n';
 }
 

@@ -34,7 +34,8 @@ class ScriptedPcConsole final : public PcConsole {
   ScriptedPcConsole& press(Key key);
   ScriptedPcConsole& press_break();  // the break key, met at that point of the script
   // Sets the break flag once this many bytes have reached the screen writer,
-  // as if the break key came during the output.
+  // as if the break key came during the output; the byte log counts them
+  // (Log::bytes).
   ScriptedPcConsole& break_after_bytes(std::size_t count);
   // Called at every key read, before the key is taken (to look at the screen
   // as the user sees it while the program waits).
@@ -86,6 +87,8 @@ class ScriptedStdConsole final : public StdConsole {
 
   ScriptedStdConsole& press(Key key);  // keys for wait_key, in order (terminal only)
 
+  std::string program = "prog";  // the name report_error's lines begin with
+
   // Results.
   std::string output;      // standard output
   std::string transcript;  // standard output with "[clear]", "[read]" and "[key]" where those happened
@@ -98,7 +101,7 @@ class ScriptedStdConsole final : public StdConsole {
   void write_output(std::string_view text) override;
   void clear_screen() override;
   KeyRead wait_key(Key& key) override;
-  void report_error(std::string_view line) override;
+  void report_error(std::string_view what) override;
   [[noreturn]] void exit(int status) override;
 
  private:

@@ -37,12 +37,13 @@ class StdConsole : public Interface {
 
   // Standard input is a terminal: waits for one key press and reads it raw,
   // without echo. Ctrl-C is the key 3; a key that sends an escape sequence is
-  // consumed whole and delivered as an extended key. Returns KeyRead::ended
+  // consumed whole and delivered as a two-code key. Returns KeyRead::ended
   // when the terminal's input has ended.
   virtual KeyRead wait_key(Key& key) = 0;
 
-  // Writes one line to standard error.
-  virtual void report_error(std::string_view line) = 0;
+  // Writes one line to standard error, "program: what", with the name of the
+  // program the console was opened for.
+  virtual void report_error(std::string_view what) = 0;
 
   // Writes out what standard output still holds and ends the program; when
   // output could not be written, it says so on standard error and a status

@@ -104,23 +104,31 @@ class TerminalStdConsole final : public StdConsole {
     return result;
   }
 
-  void report_error(std::string_view line) override {
-    output_buffer.flush();
-    host_->write_error_line(line, mid_line_);
-    mid_line_ = false;
-  }
+  void report_error(std::string_view what) override { write_error_line(program_message(program_, what)); }
 
   [[noreturn]] void exit(int status) override {
     output_buffer.flush();
     host_->restore();
     end_shown_line();
     const ProgramEnd checked = checked_end(program_, status, host_->output_error());
-    if (!checked.message.empty()) report_error(checked.message);
+    if (!checked.message.empty()) write_error_line(checked.message);
     host_->exit(checked.status);
     std::abort();  // not reached: a host's exit ends the program
   }
 
  private:
+  // Standard input cannot be read: that is named, and the program ends.
+  [[noreturn]] void end_unreadable(const char* reason) {
+    write_error_line(cannot_read_message(program_, reason));
+    exit(1);
+  }
+
+  void write_error_line(std::string_view line) {
+    output_buffer.flush();
+    host_->write_error_line(line, mid_line_);
+    mid_line_ = false;
+  }
+
   void flush_output() {
     output_buffer.flush();
     end_if_reader_gone();
@@ -155,7 +163,7 @@ class TerminalStdConsole final : public StdConsole {
         case InputRead::Result::ended: return read;
         case InputRead::Result::timeout:
         case InputRead::Result::woken: continue;
-        case InputRead::Result::failed: report_error(cannot_read_message(program_, read.error)); exit(1);
+        case InputRead::Result::failed: end_unreadable(read.error);
       }
     }
   }
@@ -176,10 +184,7 @@ class TerminalStdConsole final : public StdConsole {
     KeyDecoder::Step step;
     const char* error = nullptr;
     const KeyWait wait = read_key_press(*host_, decoder, step, nullptr, &error);
-    if (wait == KeyWait::failed) {
-      report_error(cannot_read_message(program_, error));  // no end of input: an error
-      exit(1);
-    }
+    if (wait == KeyWait::failed) end_unreadable(error);  // no end of input: an error
     if (wait != KeyWait::key) return KeyRead::ended;
     // A key press this console has no code for (an unknown sequence, a
     // character outside the code page) is still a key press.

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
+#include "platform/posix/descriptors.hpp"
 #include "platform/posix/key_reader.hpp"
 #include "platform/posix/locale_codeset.hpp"
 #include "platform/posix/terminal.hpp"
@@ -69,13 +71,13 @@ bool PosixHost::open_keyboard_terminal() {
 }
 
 void PosixHost::write_keyboard_terminal(const char* bytes, std::size_t count) {
-  if (keyboard_fd_ >= 0) static_cast<void>(terminal::write_all(keyboard_fd_, bytes, count));
+  if (keyboard_fd_ >= 0) static_cast<void>(write_all(keyboard_fd_, bytes, count));
 }
 
 bool PosixHost::write_controlling_terminal(std::string_view bytes) {
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;  // no controlling terminal
-  const bool written = terminal::write_all(fd, bytes.data(), bytes.size());
+  const bool written = write_all(fd, bytes.data(), bytes.size());
   ::close(fd);
   return written;
 }
@@ -92,7 +94,16 @@ TerminalSize PosixHost::window_size(ScreenOn screen) {
 
 bool PosixHost::take_repaint_request() { return terminal::take_repaint_request(); }
 
-std::chrono::milliseconds PosixHost::now() { return terminal::coarse_now(); }
+std::chrono::milliseconds PosixHost::now() {
+  // A monotonic clock, cheap to read: coarse where there is one.
+  struct timespec ts;
+#ifdef CLOCK_MONOTONIC_COARSE
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+#else
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+#endif
+  return std::chrono::milliseconds(static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000);
+}
 
 bool PosixHost::enter_raw(RawKeys keys) {
   raw_ = terminal::enter_raw(0, keys == RawKeys::break_key ? terminal::Signals::keep : terminal::Signals::off);

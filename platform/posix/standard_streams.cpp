@@ -7,6 +7,7 @@
 #include <csignal>
 #include <string>
 
+#include "platform/posix/descriptors.hpp"
 #include "platform/posix/terminal.hpp"
 
 namespace platform {
@@ -17,12 +18,12 @@ void StandardOutput::open() {
   if (fcntl(1, F_GETFD) == -1 && errno == EBADF) error = EBADF;
   struct sigaction old {};
   sigpipe_ignored_at_start = sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
-  terminal::open_standard_descriptors();
+  open_standard_descriptors();
 }
 
 bool StandardOutput::write(const char* bytes, std::size_t count) {
   if (error != 0) return false;
-  if (terminal::write_all(1, bytes, count)) return true;
+  if (write_all(1, bytes, count)) return true;
   if (errno == EPIPE && !sigpipe_ignored_at_start) terminal::restore_and_die(SIGPIPE);
   error = errno;
   return false;
@@ -33,7 +34,7 @@ void write_error_line(std::string_view line, bool after_text) {
   if (after_text && isatty(2) == 1) text += '\n';
   text += line;
   text += '\n';
-  static_cast<void>(terminal::write_all(2, text.data(), text.size()));
+  static_cast<void>(write_all(2, text.data(), text.size()));
 }
 
 int open_input_terminal() {

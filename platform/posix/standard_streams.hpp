@@ -8,7 +8,7 @@
 
 namespace platform {
 
-// Standard output, written through terminal::write_all.
+// Standard output, written through write_all (descriptors.hpp).
 struct StandardOutput {
   // Of the first write that failed (EBADF when standard output was closed at
   // start): later output is dropped, and the console's end reports it.
@@ -18,7 +18,7 @@ struct StandardOutput {
   bool sigpipe_ignored_at_start = false;
 
   // Notes a closed standard output and an ignored SIGPIPE, then opens the
-  // closed standard descriptors (terminal::open_standard_descriptors). Called
+  // closed standard descriptors (open_standard_descriptors). Called
   // first, before anything is opened and before the console's handlers change
   // SIGPIPE.
   void open();

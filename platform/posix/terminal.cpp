@@ -21,6 +21,7 @@
 #include <ctime>
 
 #include "platform/core/break_flag.hpp"
+#include "platform/posix/descriptors.hpp"
 
 namespace platform::terminal {
 
@@ -70,8 +71,8 @@ void write_leave_without_waiting() {
     if (n > 0) {
       bytes += n;
       count -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      break;  // EAGAIN: the terminal takes no more
+    } else if (n == 0 || errno != EINTR) {
+      break;  // EAGAIN, or nothing written: the terminal takes no more
     }
   }
   if (flags >= 0) fcntl(fd, F_SETFL, flags);
@@ -214,7 +215,7 @@ void raise_default(int sig) {
 }
 
 // Dies by `sig` with its default action, so the parent sees the right status.
-void die_by(int sig) {
+[[noreturn]] void die_by(int sig) {
   raise_default(sig);
   _exit(128 + sig);  // only if the default action did not end us
 }
@@ -286,17 +287,6 @@ void on_resize(int) {
 void at_exit() { restore(); }
 
 }  // namespace
-
-void open_standard_descriptors() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (null >= 0 && null != fd) {
-      dup2(null, fd);
-      ::close(null);
-    }
-  }
-}
 
 // Whether `sig` would be discarded: ignored, or blocked.
 bool signal_held(int sig) {
@@ -449,37 +439,6 @@ bool take_repaint_request() {
 void restore_and_die(int sig) {
   restore();
   die_by(sig);
-  _exit(128 + sig);  // not reached: die_by ends the process
-}
-
-bool write_all(int fd, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    ssize_t n = ::write(fd, bytes, count);
-    if (n > 0) {
-      bytes += n;
-      count -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Someone made the shared file description non-blocking: wait for
-      // room as a blocking write would. A slow reader is no write error.
-      struct pollfd p = {fd, POLLOUT, 0};
-      if (poll(&p, 1, -1) < 0 && errno != EINTR) return false;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::chrono::milliseconds coarse_now() {
-  struct timespec ts;
-#ifdef CLOCK_MONOTONIC_COARSE
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-#else
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-#endif
-  return std::chrono::milliseconds(static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000);
 }
 
 }  // namespace platform::terminal

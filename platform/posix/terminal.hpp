@@ -11,7 +11,6 @@
 
 #include <poll.h>
 
-#include <chrono>
 #include <string_view>
 
 namespace platform::terminal {
@@ -20,12 +19,6 @@ enum class Signals {
   keep,  // the interrupt, quit and suspend keys still raise their signals
   off,   // they arrive as the ordinary keys 3, 28 and 26
 };
-
-// Opens /dev/null on each of the standard descriptors 0, 1 and 2 that is
-// closed, before anything else is opened: otherwise the next descriptor
-// opened (the terminal) would take a standard one's number. A
-// closed standard input then simply reads as ended.
-void open_standard_descriptors();
 
 // Puts terminal `fd` into raw mode (no echo, no line editing, byte by byte),
 // saving its settings first. Returns false if fd is not a terminal, or one
@@ -79,13 +72,5 @@ bool take_wake();
 // True once after the terminal's contents may have changed behind the view's
 // back: a resize (SIGWINCH) or a resume from a suspension (SIGCONT).
 bool take_repaint_request();
-
-// Writes all of `bytes` to fd, retrying after EINTR, partial writes and
-// EAGAIN (waiting for room, as a blocking write would). Returns false, errno
-// set, on any other error: the caller decides what a failed write means.
-bool write_all(int fd, const char* bytes, std::size_t count);
-
-// Milliseconds on a monotonic clock, cheap to read (coarse where available).
-std::chrono::milliseconds coarse_now();
 
 }  // namespace platform::terminal

@@ -130,11 +130,7 @@ class WindowsStdConsole final : public StdConsole {
     return result;
   }
 
-  void report_error(std::string_view line) override {
-    output_buffer.flush();
-    windows::write_error_line(line, mid_line_);
-    mid_line_ = false;
-  }
+  void report_error(std::string_view what) override { write_error_line(program_message(program_, what)); }
 
   [[noreturn]] void exit(int status) override {
     output_buffer.flush();
@@ -149,11 +145,17 @@ class WindowsStdConsole final : public StdConsole {
     }
     const int error = output_buffer.out.error;
     const ProgramEnd checked = checked_end(program_, status, error != 0 ? windows::error_text(error) : nullptr);
-    if (!checked.message.empty()) report_error(checked.message);
+    if (!checked.message.empty()) write_error_line(checked.message);
     std::exit(checked.status);
   }
 
  private:
+  void write_error_line(std::string_view line) {
+    output_buffer.flush();
+    windows::write_error_line(line, mid_line_);
+    mid_line_ = false;
+  }
+
   void flush_output() {
     output_buffer.flush();
     // A reader gone: the write error, at once (Windows has no signal to end by).
@@ -221,7 +223,7 @@ class WindowsStdConsole final : public StdConsole {
 
   // A read error is no end of input: it is named, and the program ends.
   [[noreturn]] void fail_reading(int error) {
-    report_error(cannot_read_message(program_, windows::error_text(error)));
+    write_error_line(cannot_read_message(program_, windows::error_text(error)));
     exit(1);
   }
 

@@ -144,10 +144,10 @@ TEST(LineEditor, HoldsAtMost126Characters) {
   EXPECT_EQ(held_line(c), std::string(125, 'y') + "w\r\n");
 }
 
-TEST(LineEditor, ExtendedKeyIsIgnoredAndLeavesNothingPending) {
+TEST(LineEditor, TwoCodeKeyIsIgnoredAndLeavesNothingPending) {
   ScriptedPcConsole pc;
   intcon::Console c(pc);
-  pc.type("a").press(platform::extended_key(platform::scan::up)).type("b\r").type("k");
+  pc.type("a").press(platform::two_code_key(platform::scan::up)).type("b\r").type("k");
   c.read_console_line();
   EXPECT_EQ(held_line(c), "ab\r\n");
   EXPECT_EQ(c.pending_second(), 0);
@@ -398,7 +398,7 @@ TEST(ScreenWriter, CursorMovedWhileWaitingIsTaken) {
 TEST(ClearScreen, BlanksInConsoleColoursAndLeavesInputAlone) {
   ScriptedPcConsole pc(Output::screen, ScriptedPcConsole::Log::bytes, 0x1F);
   intcon::Console c(pc);
-  pc.type("abc\r").press(platform::extended_key(platform::scan::f1)).type("zq");
+  pc.type("abc\r").press(platform::two_code_key(platform::scan::f1)).type("zq");
   c.read_console_line();
   take(c, 1);
   EXPECT_EQ(c.wait_key(), 0);
@@ -437,10 +437,10 @@ TEST(WaitKey, CharacterKeysNoEcho) {
   EXPECT_EQ(c.end_pos(), 0);
 }
 
-TEST(WaitKey, ExtendedKeySatisfiesTwoWaits) {
+TEST(WaitKey, TwoCodeKeySatisfiesTwoWaits) {
   ScriptedPcConsole pc;
   intcon::Console c(pc);
-  pc.press(platform::extended_key(platform::scan::left)).type("x");
+  pc.press(platform::two_code_key(platform::scan::left)).type("x");
   EXPECT_EQ(c.wait_key(), 0);
   const int reads = pc.key_reads;
   EXPECT_EQ(c.wait_key(), platform::scan::left);
@@ -451,7 +451,7 @@ TEST(WaitKey, ExtendedKeySatisfiesTwoWaits) {
 TEST(WaitKey, LineTypedInBetweenClearsThePendingCode) {
   ScriptedPcConsole pc;
   intcon::Console c(pc);
-  pc.press(platform::extended_key(platform::scan::f5)).type("1\r").type("y");
+  pc.press(platform::two_code_key(platform::scan::f5)).type("1\r").type("y");
   EXPECT_EQ(c.wait_key(), 0);
   c.read_console_line();
   EXPECT_EQ(c.wait_key(), 'y');
@@ -460,7 +460,7 @@ TEST(WaitKey, LineTypedInBetweenClearsThePendingCode) {
 TEST(WaitKey, EndOfInputReturnsAtOnce) {
   ScriptedPcConsole pc;
   intcon::Console c(pc);
-  pc.press(platform::extended_key(platform::scan::home));
+  pc.press(platform::two_code_key(platform::scan::home));
   EXPECT_EQ(c.wait_key(), 0);
   EXPECT_EQ(c.wait_key(), platform::scan::home);
   EXPECT_EQ(c.wait_key(), 0);
@@ -520,7 +520,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   ">^C\r\n"},
         BreakCase{"wait_key_with_pending_code",
-                  [](ScriptedPcConsole& pc) { pc.press(platform::extended_key(platform::scan::f2)).type("x"); },
+                  [](ScriptedPcConsole& pc) { pc.press(platform::two_code_key(platform::scan::f2)).type("x"); },
                   [](intcon::Console& c) {
                     c.wait_key();
                     platform::break_flag = 1;  // comes while the program works

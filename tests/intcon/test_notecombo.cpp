@@ -16,6 +16,8 @@
 
 namespace {
 
+using intcon_test::Log;
+using intcon_test::stream_both_ways;
 using platform::ScriptedPcConsole;
 
 constexpr std::string_view prompt = "Podaj liczby banknotow 50, 20, 10 oraz kwote: ";
@@ -136,10 +138,10 @@ TEST(NotecomboListing, MixesForCountsAndAmounts) {
   };
   for (const ListingCase& c : cases) {
     SCOPED_TRACE(c.typed);
-    ScriptedPcConsole console(ScriptedPcConsole::Output::stream);
-    console.type(c.typed);
-    EXPECT_EQ(run(console), 0);
-    EXPECT_EQ(listed_mixes(console.stream, c.kwota), c.mixes);
+    stream_both_ways(intcon::notecombo, c.typed, [&c](const ScriptedPcConsole& console, int status) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(listed_mixes(console.stream, c.kwota), c.mixes);
+    });
   }
 }
 
@@ -153,22 +155,23 @@ TEST(NotecomboListing, MatchesTripleLoopOnSmallInputs) {
           const std::string typed = std::to_string(ile50) + ' ' + std::to_string(ile20) + ' ' + std::to_string(ile10) +
                                     ' ' + std::to_string(kwota) + '\r';
           SCOPED_TRACE(typed);
-          ScriptedPcConsole console(ScriptedPcConsole::Output::stream);
-          console.type(typed);
-          ASSERT_EQ(run(console), 0);
-          ASSERT_EQ(listed_mixes(console.stream, kwota), triple_loop(ile50, ile20, ile10, kwota));
+          stream_both_ways(intcon::notecombo, typed, [&](const ScriptedPcConsole& console, int status) {
+            ASSERT_EQ(status, 0);
+            ASSERT_EQ(listed_mixes(console.stream, kwota), triple_loop(ile50, ile20, ile10, kwota));
+          });
+          if (HasFatalFailure()) return;
         }
 }
 
 // ---- The table's lines ----
 
 TEST(NotecomboTable, TranscriptOfTenMixes) {
-  ScriptedPcConsole console(ScriptedPcConsole::Output::stream);
-  console.type("2 5 10 100\r");
-  EXPECT_EQ(run(console), 0);
-  EXPECT_EQ(console.stream, intcon_test::ten_mixes_transcript);
-  // One wait, the final one, found the keyboard's input ended.
-  EXPECT_EQ(console.key_reads, 11 + 1);
+  stream_both_ways(intcon::notecombo, "2 5 10 100\r", [](const ScriptedPcConsole& console, int status) {
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(console.stream, intcon_test::ten_mixes_transcript);
+    // One wait, the final one, found the keyboard's input ended.
+    EXPECT_EQ(console.key_reads, 11 + 1);
+  });
 }
 
 TEST(NotecomboTable, NumbersLongerThanTheirFieldsPushTheBars) {
@@ -187,19 +190,19 @@ TEST(NotecomboTable, NumbersLongerThanTheirFieldsPushTheBars) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    ScriptedPcConsole console(ScriptedPcConsole::Output::stream);
-    console.type(c.typed);
-    EXPECT_EQ(run(console), 0);
-    const std::vector<std::string> lines = split_lines(console.stream);
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[2], c.header);
-    if (c.first_row == nullptr) {
-      EXPECT_EQ(lines.size(), 3u);
-    } else {
-      ASSERT_GE(lines.size(), 5u);
-      EXPECT_EQ(lines[3], separator);
-      EXPECT_EQ(lines[4], c.first_row);
-    }
+    stream_both_ways(intcon::notecombo, c.typed, [&c](const ScriptedPcConsole& console, int status) {
+      EXPECT_EQ(status, 0);
+      const std::vector<std::string> lines = split_lines(console.stream);
+      ASSERT_GE(lines.size(), 3u);
+      EXPECT_EQ(lines[2], c.header);
+      if (c.first_row == nullptr) {
+        EXPECT_EQ(lines.size(), 3u);
+      } else {
+        ASSERT_GE(lines.size(), 5u);
+        EXPECT_EQ(lines[3], separator);
+        EXPECT_EQ(lines[4], c.first_row);
+      }
+    });
   }
 }
 
@@ -230,6 +233,8 @@ TEST(NotecomboPauses, FirstWaitComesWhenTheScreenHasFilled) {
 
   EXPECT_EQ(waits[1].mixes_listed, 12u);  // the final wait
   EXPECT_EQ(console.keys_left(), 0u);
+  intcon_test::expect_same_screens_without_log(intcon::notecombo,
+                                               [](ScriptedPcConsole& c) { c.type(input_for_mixes(12)).type("xy"); });
 }
 
 TEST(NotecomboPauses, WaitsAfterEvery12MixesFromThe11th) {
@@ -252,15 +257,17 @@ TEST(NotecomboPauses, WaitsAfterEvery12MixesFromThe11th) {
   EXPECT_EQ(second.lines[24], "");
   EXPECT_EQ(second.cursor_y, 24);
   EXPECT_EQ(console.keys_left(), 0u);
+  intcon_test::expect_same_screens_without_log(intcon::notecombo,
+                                               [](ScriptedPcConsole& c) { c.type(input_for_mixes(36)).type("abcd"); });
 }
 
 TEST(NotecomboPauses, KeysTypedAheadAreTakenOnePerWait) {
   // 11 mixes: the wait after the last mix, then the final wait; two keys end
   // the program and the third stays unread.
-  ScriptedPcConsole console(ScriptedPcConsole::Output::stream);
-  console.type(input_for_mixes(11)).type("abc");
-  EXPECT_EQ(run(console), 0);
-  EXPECT_EQ(console.keys_left(), 1u);
+  stream_both_ways(intcon::notecombo, input_for_mixes(11) + "abc", [](const ScriptedPcConsole& console, int status) {
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(console.keys_left(), 1u);
+  });
 }
 
 TEST(NotecomboPauses, KeyWithoutCharacterCodeSatisfiesTwoWaits) {
@@ -278,16 +285,21 @@ TEST(NotecomboPauses, KeyWithoutCharacterCodeSatisfiesTwoWaits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScriptedPcConsole console(ScriptedPcConsole::Output::stream);
-    console.type(input_for_mixes(c.mixes)).press(platform::extended_key(platform::scan::down));
-    console.type("z");
     std::vector<std::size_t> reads;
-    console.on_key_read = [&reads](ScriptedPcConsole& con) {
-      if (con.bytes.find("50 |") != std::string::npos) reads.push_back(count_of(con.bytes, separator));
+    auto script = [&](ScriptedPcConsole& console) {
+      console.type(input_for_mixes(c.mixes)).press(platform::two_code_key(platform::scan::down));
+      console.type("z");
+      reads.clear();
+      // What the stream holds when the key is read: all that was written.
+      console.on_key_read = [&reads](ScriptedPcConsole& con) {
+        if (con.stream.find("50 |") != std::string::npos) reads.push_back(count_of(con.stream, separator));
+      };
     };
-    EXPECT_EQ(run(console), 0);
-    EXPECT_EQ(reads, c.waits_that_read);
-    EXPECT_EQ(count_of(console.stream, separator), static_cast<std::size_t>(c.mixes));
+    stream_both_ways(intcon::notecombo, script, [&](const ScriptedPcConsole& console, int status) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(reads, c.waits_that_read);
+      EXPECT_EQ(count_of(console.stream, separator), static_cast<std::size_t>(c.mixes));
+    });
   }
 }
 
@@ -301,40 +313,45 @@ TEST(NotecomboInput, MalformedOrOutOfRangeNumberEndsWithRuntimeError) {
   };
   for (const char* typed : cases) {
     SCOPED_TRACE(typed);
-    ScriptedPcConsole console(ScriptedPcConsole::Output::stream);
-    console.type(typed).type("k");
-    EXPECT_EQ(run(console), 106);
     const std::string head =
         std::string(prompt) + "\r\n" + std::string(typed, std::string_view(typed).size() - 1) + "\r\n";
-    ASSERT_EQ(console.stream.substr(0, head.size()), head);
-    // The input statement's check_io stands on line 83 of notecombo.cpp: the
-    // message names it, so moving it changes what users see.
-    EXPECT_EQ(console.stream.substr(head.size()), "Runtime error 106 at notecombo:83.\r\n");  // nothing after it
-    EXPECT_EQ(console.keys_left(), 1u);                                                       // no wait either
+    stream_both_ways(
+        intcon::notecombo, std::string(typed) + "k", [&head](const ScriptedPcConsole& console, int status) {
+          EXPECT_EQ(status, 106);
+          ASSERT_EQ(console.stream.substr(0, head.size()), head);
+          // The input statement's check_io stands on line 83 of notecombo.cpp: the
+          // message names it, so moving it changes what users see.
+          EXPECT_EQ(console.stream.substr(head.size()), "Runtime error 106 at notecombo:83.\r\n");  // nothing after it
+          EXPECT_EQ(console.keys_left(), 1u);                                                       // no wait either
+        });
   }
 }
 
 TEST(NotecomboInput, RuntimeErrorStandsBelowTheEchoedInput) {
-  ScriptedPcConsole console;
-  console.type("2 5 abc 100\r");
-  EXPECT_EQ(run(console), 106);
-  EXPECT_EQ(console.model.text(0), std::string(prompt.substr(0, prompt.size() - 1)));
-  EXPECT_EQ(console.model.text(1), "2 5 abc 100");
-  EXPECT_EQ(console.model.text(2).rfind("Runtime error 106 at notecombo:", 0), 0u);
-  EXPECT_EQ(console.model.text(3), "");
-  EXPECT_EQ(console.model.cursor_y, 3);
+  for (const Log log : intcon_test::both_logs) {
+    SCOPED_TRACE(intcon_test::log_name(log));
+    ScriptedPcConsole console(ScriptedPcConsole::Output::screen, log);
+    console.type("2 5 abc 100\r");
+    EXPECT_EQ(run(console), 106);
+    EXPECT_EQ(console.model.text(0), std::string(prompt.substr(0, prompt.size() - 1)));
+    EXPECT_EQ(console.model.text(1), "2 5 abc 100");
+    EXPECT_EQ(console.model.text(2).rfind("Runtime error 106 at notecombo:", 0), 0u);
+    EXPECT_EQ(console.model.text(3), "");
+    EXPECT_EQ(console.model.cursor_y, 3);
+  }
 }
 
 // The same statement fails at the same place whether the token is malformed
 // or merely too big for its variable.
 TEST(NotecomboInput, RefusedValueNamesTheInputStatement) {
-  auto message_for = [](const char* typed) {
-    ScriptedPcConsole console(ScriptedPcConsole::Output::stream);
+  auto message_for = [](const char* typed, Log log) {
+    ScriptedPcConsole console(ScriptedPcConsole::Output::stream, log);
     console.type(typed);
     run(console);
     return split_lines(console.stream).back();
   };
-  EXPECT_EQ(message_for("1 2 3 40000\r"), message_for("1 2 3 abc\r"));
+  for (const Log log : intcon_test::both_logs)
+    EXPECT_EQ(message_for("1 2 3 40000\r", log), message_for("1 2 3 abc\r", log)) << intcon_test::log_name(log);
 }
 
 // ---- The break key ----

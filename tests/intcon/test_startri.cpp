@@ -26,10 +26,11 @@ std::string row(int blanks, int stars) {
 }
 
 using intcon_test::screen_lines;
+using intcon_test::stream_both_ways;
 
 // Keys typed (the height's line, any keys for the waits, then the final line)
 // and the whole byte stream the run must write, ending with status 0 and
-// every key used.
+// every key used; on both write paths.
 struct Case {
   const char* typed;
   std::string expected;
@@ -39,11 +40,11 @@ template <std::size_t N>
 void expect_transcripts(const Case (&cases)[N]) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    ScriptedPcConsole console(ScriptedPcConsole::Output::stream);
-    console.type(c.typed);
-    EXPECT_EQ(run(console), 0);
-    EXPECT_EQ(console.stream, c.expected);
-    EXPECT_EQ(console.keys_left(), 0u);
+    stream_both_ways(intcon::startri, c.typed, [&c](const ScriptedPcConsole& console, int status) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(console.stream, c.expected);
+      EXPECT_EQ(console.keys_left(), 0u);
+    });
   }
 }
 
@@ -71,13 +72,14 @@ TEST(StartriDrawing, TranscriptsForHeights) {
 TEST(StartriDrawing, EveryRowIsCentredOnTheHeightsColumn) {
   for (int height : {5, 17, 64}) {
     SCOPED_TRACE(height);
-    ScriptedPcConsole console(ScriptedPcConsole::Output::stream);
-    console.type(std::to_string(height) + "\r\r");
-    EXPECT_EQ(run(console), 0);
     std::string expected = std::string(prompt) + std::to_string(height) + "\r\n";
     for (int w = 1; w <= height; ++w) expected += row(height - w, 2 * w - 1) + "\r\n";
     expected += "\r\n";
-    EXPECT_EQ(console.stream, expected);
+    stream_both_ways(intcon::startri, std::to_string(height) + "\r\r",
+                     [&expected](const ScriptedPcConsole& console, int status) {
+                       EXPECT_EQ(status, 0);
+                       EXPECT_EQ(console.stream, expected);
+                     });
   }
 }
 
@@ -119,6 +121,8 @@ TEST(StartriDrawing, RowsOnTheScreenAroundTheWidth) {
     for (const Line& l : c.lines) EXPECT_EQ(at_final[l.y], l.text) << "line " << l.y;
     EXPECT_EQ(console.model.cursor_x, 0);
     EXPECT_EQ(console.model.cursor_y, 24);
+    const std::string typed = std::to_string(c.height) + "\r";
+    intcon_test::expect_same_screens_without_log(intcon::startri, [&typed](ScriptedPcConsole& pc) { pc.type(typed); });
   }
 }
 
@@ -172,6 +176,8 @@ TEST(StartriRefusal, MessageStandsBelowTheInputThenTheScreenIsCleared) {
   EXPECT_EQ(console.model.text(1), "  *");
   EXPECT_EQ(console.model.text(3), "*****");
   EXPECT_EQ(console.model.cursor_y, 5);
+  intcon_test::expect_same_screens_without_log(
+      intcon::startri, [](ScriptedPcConsole& c) { c.type("abc def\r").type("k").type("k").type("3\r\r"); });
 }
 
 TEST(StartriRefusal, KeyWithoutCharacterCodeAtTheMessagesWait) {
@@ -181,35 +187,41 @@ TEST(StartriRefusal, KeyWithoutCharacterCodeAtTheMessagesWait) {
     SCOPED_TRACE("the next attempt takes a malformed token from the same line");
     // The second message's wait returns at once with the pending code, so the
     // Enter after the key is the final line, not a key at that wait.
-    ScriptedPcConsole console(ScriptedPcConsole::Output::stream);
-    console.type("abc def 1\r").press(platform::extended_key(platform::scan::f1)).type("\r");
-    EXPECT_EQ(run(console), 0);
-    // clang-format off
-    EXPECT_EQ(console.stream, p + "abc def 1\r\n" + m + p + m + p + "*\r\n" "\r\n");
-    // clang-format on
+    auto script = [](ScriptedPcConsole& console) {
+      console.type("abc def 1\r").press(platform::two_code_key(platform::scan::f1)).type("\r");
+    };
+    stream_both_ways(intcon::startri, script, [&](const ScriptedPcConsole& console, int status) {
+      EXPECT_EQ(status, 0);
+      // clang-format off
+      EXPECT_EQ(console.stream, p + "abc def 1\r\n" + m + p + m + p + "*\r\n" "\r\n");
+      // clang-format on
+    });
   }
   {
     SCOPED_TRACE("a line typed in between clears the pending code");
-    ScriptedPcConsole console(ScriptedPcConsole::Output::stream);
-    console.type("abc\r").press(platform::extended_key(platform::scan::f1));
-    console.type("x 1\r").type("k").type("\r");
-    EXPECT_EQ(run(console), 0);
-    // clang-format off
-    EXPECT_EQ(console.stream, p + "abc\r\n" + m + p + "x 1\r\n" + m + p + "*\r\n" "\r\n");
-    // clang-format on
-    EXPECT_EQ(console.keys_left(), 0u);
+    auto script = [](ScriptedPcConsole& console) {
+      console.type("abc\r").press(platform::two_code_key(platform::scan::f1));
+      console.type("x 1\r").type("k").type("\r");
+    };
+    stream_both_ways(intcon::startri, script, [&](const ScriptedPcConsole& console, int status) {
+      EXPECT_EQ(status, 0);
+      // clang-format off
+      EXPECT_EQ(console.stream, p + "abc\r\n" + m + p + "x 1\r\n" + m + p + "*\r\n" "\r\n");
+      // clang-format on
+      EXPECT_EQ(console.keys_left(), 0u);
+    });
   }
 }
 
 // ---- The end ----
 
 TEST(StartriEnd, KeyboardInputEndingAtTheFinalWaitEndsNormally) {
-  ScriptedPcConsole console(ScriptedPcConsole::Output::stream);
-  console.type("2\r");
-  EXPECT_EQ(run(console), 0);
-  // clang-format off
-  EXPECT_EQ(console.stream, std::string(prompt) + "2\r\n" " *\r\n" "***\r\n");
-  // clang-format on
+  stream_both_ways(intcon::startri, "2\r", [](const ScriptedPcConsole& console, int status) {
+    EXPECT_EQ(status, 0);
+    // clang-format off
+    EXPECT_EQ(console.stream, std::string(prompt) + "2\r\n" " *\r\n" "***\r\n");
+    // clang-format on
+  });
 }
 
 TEST(StartriEnd, BreakDuringTheDrawingStopsAfterTheNextCharacter) {

@@ -7,7 +7,11 @@
 // user-mode emulator of a CPU of the other byte order (qemu-s390x on x86), the
 // emulated C library rejects the host's own locale files, so the system's
 // C.UTF-8 is not one it can load.
+//
+// And whether the C library converts ISO-8859-2 at all.
 #pragma once
+
+#include <iconv.h>
 
 #include <bit>
 #include <cstdlib>
@@ -48,5 +52,19 @@ class Latin2Locale {
   std::string dir_;
   bool made_ = false;
 };
+
+// Always where the tests run natively; the cross libraries run under
+// qemu-user come without iconv's converter modules (the view then falls back
+// to ASCII, which other tests check).
+inline bool latin2_converter_present() {
+#ifdef TESTS_CROSS_COMPILED
+  iconv_t cd = iconv_open("ISO-8859-2", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv_close(cd);
+#endif
+  return true;
+}
+
+inline constexpr const char* no_latin2_converter = "this C library has no ISO-8859-2 converter";
 
 }  // namespace platform_test

@@ -1,5 +1,6 @@
-# Tests of the platform layer: the key decoder, the code page table and the
-# terminal view in-process; the POSIX consoles end to end in tmux and pipes.
+# Tests of the platform layer: the key decoder, the code page table, the
+# screen model, the terminal view, the terminal type and the codeset
+# in-process; the POSIX consoles end to end in tmux and pipes.
 add_unit_test(test_platform_keys ${CMAKE_CURRENT_LIST_DIR}/test_key_decoder.cpp)
 target_link_libraries(test_platform_keys PRIVATE platform_core)
 
@@ -27,6 +28,13 @@ endif()
 
 add_unit_test(test_platform_view ${CMAKE_CURRENT_LIST_DIR}/test_terminal_view.cpp)
 target_link_libraries(test_platform_view PRIVATE platform_pc_console)
+
+add_unit_test(test_platform_terminal_type ${CMAKE_CURRENT_LIST_DIR}/test_terminal_type.cpp)
+target_link_libraries(test_platform_terminal_type PRIVATE platform_core)
+
+# The locale's codeset and the charset iconv builds for it: POSIX.
+add_unit_test(test_platform_codeset ${CMAKE_CURRENT_LIST_DIR}/test_codeset.cpp)
+target_link_libraries(test_platform_codeset PRIVATE platform_posix)
 
 add_unit_test(test_platform_terminal ${CMAKE_CURRENT_LIST_DIR}/test_terminal_restore.cpp)
 target_link_libraries(test_platform_terminal PRIVATE platform_posix)

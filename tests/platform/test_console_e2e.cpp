@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tests/e2e/harness.hpp"
+#include "tests/instrumented.hpp"
 
 namespace {
 
@@ -24,17 +25,7 @@ using namespace std::chrono_literals;
 const std::string probe = CONSOLE_PROBE;
 
 // Built with AddressSanitizer, as the probe then is too.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
+constexpr bool sanitized = tests::address_sanitizer;
 
 std::string tmux_run(e2e::Tmux& t, const std::vector<std::string>& args) {
   std::vector<std::string> argv{"tmux", "-u", "-S", t.directory() + "/socket"};

@@ -6,17 +6,29 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdint>
 #include <set>
+#include <string_view>
+
+#include "platform/core/utf8.hpp"
 
 namespace platform {
 namespace {
 
-// One UTF-8 character of two or three bytes.
-char32_t decode_utf8(const char* s) {
-  const auto* u = reinterpret_cast<const unsigned char*>(s);
-  if (std::strlen(s) == 2) return static_cast<char32_t>((u[0] & 0x1F) << 6 | (u[1] & 0x3F));
-  return static_cast<char32_t>((u[0] & 0x0F) << 12 | (u[1] & 0x3F) << 6 | (u[2] & 0x3F));
+// The one character `s` holds in UTF-8.
+char32_t decode_utf8(std::string_view s) {
+  Utf8Decoder d;
+  int got = Utf8Decoder::invalid;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(s[i]);
+    if (i > 0 && !(d.pending() && Utf8Decoder::continues(byte))) {
+      ADD_FAILURE() << "more than one character: " << s;
+      return 0;
+    }
+    got = i == 0 ? d.start(byte) : d.next(byte);
+  }
+  EXPECT_GE(got, 0) << "not one UTF-8 character: " << s;
+  return static_cast<char32_t>(got);
 }
 
 struct Character {
@@ -90,10 +102,7 @@ TEST(Cp852, PolishLetters) {
       {"Ł", 0x9D}, {"Ń", 0xE3}, {"Ó", 0xE0}, {"Ś", 0x97}, {"Ź", 0x8D}, {"Ż", 0xBD},
   };
   for (const Letter& l : letters) {
-    // Two-byte UTF-8: 110xxxxx 10xxxxxx.
-    const auto* u = reinterpret_cast<const unsigned char*>(l.utf8);
-    ASSERT_EQ(std::strlen(l.utf8), 2u);
-    char32_t c = static_cast<char32_t>((u[0] & 0x1F) << 6 | (u[1] & 0x3F));
+    const char32_t c = decode_utf8(l.utf8);
     EXPECT_EQ(cp852::from_unicode(c), l.byte) << l.utf8;
     EXPECT_EQ(cp852::to_unicode(static_cast<std::uint8_t>(l.byte)), c) << l.utf8;
     EXPECT_EQ(cp852::glyph(static_cast<std::uint8_t>(l.byte)), c) << l.utf8;

@@ -49,7 +49,7 @@ std::string show(const std::vector<Key>& keys) {
 }
 
 constexpr Key ch(int c) { return char_key(static_cast<std::uint8_t>(c)); }
-constexpr Key ext(int s) { return extended_key(static_cast<std::uint8_t>(s)); }
+constexpr Key two(int s) { return two_code_key(static_cast<std::uint8_t>(s)); }
 
 struct Case {
   const char* what;
@@ -76,7 +76,7 @@ const Case kCases[] = {
     {"DEL is Backspace", {"\x7f"}, {ch(8)}},
     {"BS is Backspace", {"\b"}, {ch(8)}},
     {"Ctrl keys are their codes", {"\x01\x03\x13\x1a\t"}, {ch(1), ch(3), ch(19), ch(26), ch(9)}},
-    {"NUL is the PC's Ctrl-@", {std::string(1, '\0')}, {ext(0x03)}},
+    {"NUL is the PC's Ctrl-@", {std::string(1, '\0')}, {two(0x03)}},
 
     // UTF-8.
     {"Polish lower-case letters", {"ąćęłńóśźż"},
@@ -98,55 +98,55 @@ const Case kCases[] = {
     {"Esc Esc", {"\x1b\x1b", kPause}, {ch(27), ch(27)}},
     {"Esc then Ctrl-C", {"\x1b\x03"}, {ch(27), ch(3)}},
     {"Esc then a Polish letter", {"\x1bą"}, {ch(27), ch(0xA5)}},
-    {"Alt letters", {"\x1b" "a", "\x1b" "q", "\x1b" "m", "\x1b" "Z"}, {ext(0x1E), ext(0x10), ext(0x32), ext(0x2C)}},
-    {"Alt digits", {"\x1b" "1", "\x1b" "9", "\x1b" "0", "\x1b" "!"}, {ext(0x78), ext(0x80), ext(0x81), ext(0x78)}},
-    {"Alt punctuation", {"\x1b-", "\x1b=", "\x1b;", "\x1b/", "\x1b{"}, {ext(0x82), ext(0x83), ext(0x27), ext(0x35), ext(0x1A)}},
-    {"Alt-Backspace, Alt-Enter, Alt-Tab", {"\x1b\x7f", "\x1b\r", "\x1b\t"}, {ext(0x0E), ext(0x1C), ext(0xA5)}},
+    {"Alt letters", {"\x1b" "a", "\x1b" "q", "\x1b" "m", "\x1b" "Z"}, {two(0x1E), two(0x10), two(0x32), two(0x2C)}},
+    {"Alt digits", {"\x1b" "1", "\x1b" "9", "\x1b" "0", "\x1b" "!"}, {two(0x78), two(0x80), two(0x81), two(0x78)}},
+    {"Alt punctuation", {"\x1b-", "\x1b=", "\x1b;", "\x1b/", "\x1b{"}, {two(0x82), two(0x83), two(0x27), two(0x35), two(0x1A)}},
+    {"Alt-Backspace, Alt-Enter, Alt-Tab", {"\x1b\x7f", "\x1b\r", "\x1b\t"}, {two(0x0E), two(0x1C), two(0xA5)}},
     {"Esc then Ctrl-J", {"\x1b\n"}, {ch(27), ch(10)}},
-    {"Alt-[ by timeout", {"\x1b[", kPause}, {ext(0x1A)}},
-    {"Alt-O by timeout", {"\x1bO", kPause}, {ext(0x18)}},
+    {"Alt-[ by timeout", {"\x1b[", kPause}, {two(0x1A)}},
+    {"Alt-O by timeout", {"\x1bO", kPause}, {two(0x18)}},
     {"Alt-] Alt-P Alt-X Alt-^ Alt-_ by timeout",
      {"\x1b]", kPause, "\x1bP", kPause, "\x1bX", kPause, "\x1b^", kPause, "\x1b_", kPause},
-     {ext(0x1B), ext(0x19), ext(0x2D), ext(0x7D), ext(0x82)}},
+     {two(0x1B), two(0x19), two(0x2D), two(0x7D), two(0x82)}},
 
     // Cursor and editing keys, xterm CSI and SS3.
-    {"arrows CSI", {"\x1b[A\x1b[B\x1b[C\x1b[D"}, {ext(0x48), ext(0x50), ext(0x4D), ext(0x4B)}},
-    {"arrows SS3 (application mode)", {"\x1bOA\x1bOB\x1bOC\x1bOD"}, {ext(0x48), ext(0x50), ext(0x4D), ext(0x4B)}},
-    {"Home End CSI and SS3", {"\x1b[H\x1b[F\x1bOH\x1bOF"}, {ext(0x47), ext(0x4F), ext(0x47), ext(0x4F)}},
+    {"arrows CSI", {"\x1b[A\x1b[B\x1b[C\x1b[D"}, {two(0x48), two(0x50), two(0x4D), two(0x4B)}},
+    {"arrows SS3 (application mode)", {"\x1bOA\x1bOB\x1bOC\x1bOD"}, {two(0x48), two(0x50), two(0x4D), two(0x4B)}},
+    {"Home End CSI and SS3", {"\x1b[H\x1b[F\x1bOH\x1bOF"}, {two(0x47), two(0x4F), two(0x47), two(0x4F)}},
     {"VT220 editing keys", {"\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~"},
-     {ext(0x47), ext(0x52), ext(0x53), ext(0x4F), ext(0x49), ext(0x51)}},
-    {"rxvt Home End", {"\x1b[7~\x1b[8~"}, {ext(0x47), ext(0x4F)}},
-    {"a sequence split across reads", {"\x1b", "[", "1;", "5", "C"}, {ext(0x74)}},
-    {"Ctrl arrows", {"\x1b[1;5A\x1b[1;5B\x1b[1;5C\x1b[1;5D"}, {ext(0x8D), ext(0x91), ext(0x74), ext(0x73)}},
-    {"Alt arrows", {"\x1b[1;3A\x1b[1;3D"}, {ext(0x98), ext(0x9B)}},
-    {"Shift arrows are arrows", {"\x1b[1;2A\x1b[1;2C"}, {ext(0x48), ext(0x4D)}},
-    {"Ctrl-Alt prefers Alt", {"\x1b[1;7C"}, {ext(0x9D)}},
-    {"modified editing keys", {"\x1b[3;5~\x1b[5;5~\x1b[2;3~\x1b[6;2~"}, {ext(0x93), ext(0x84), ext(0xA2), ext(0x51)}},
-    {"Ctrl Home End", {"\x1b[1;5H\x1b[1;5F"}, {ext(0x77), ext(0x75)}},
-    {"SS3 with a modifier", {"\x1bO5A\x1bO2P"}, {ext(0x8D), ext(0x54)}},
-    {"Shift-Tab", {"\x1b[Z"}, {ext(0x0F)}},
-    {"rxvt Shift and Ctrl arrows", {"\x1b[a\x1bOd"}, {ext(0x48), ext(0x73)}},
-    {"rxvt Ctrl and Shift editing keys", {"\x1b[3^\x1b[5$\x1b[2@"}, {ext(0x93), ext(0x49), ext(0x92)}},
+     {two(0x47), two(0x52), two(0x53), two(0x4F), two(0x49), two(0x51)}},
+    {"rxvt Home End", {"\x1b[7~\x1b[8~"}, {two(0x47), two(0x4F)}},
+    {"a sequence split across reads", {"\x1b", "[", "1;", "5", "C"}, {two(0x74)}},
+    {"Ctrl arrows", {"\x1b[1;5A\x1b[1;5B\x1b[1;5C\x1b[1;5D"}, {two(0x8D), two(0x91), two(0x74), two(0x73)}},
+    {"Alt arrows", {"\x1b[1;3A\x1b[1;3D"}, {two(0x98), two(0x9B)}},
+    {"Shift arrows are arrows", {"\x1b[1;2A\x1b[1;2C"}, {two(0x48), two(0x4D)}},
+    {"Ctrl-Alt prefers Alt", {"\x1b[1;7C"}, {two(0x9D)}},
+    {"modified editing keys", {"\x1b[3;5~\x1b[5;5~\x1b[2;3~\x1b[6;2~"}, {two(0x93), two(0x84), two(0xA2), two(0x51)}},
+    {"Ctrl Home End", {"\x1b[1;5H\x1b[1;5F"}, {two(0x77), two(0x75)}},
+    {"SS3 with a modifier", {"\x1bO5A\x1bO2P"}, {two(0x8D), two(0x54)}},
+    {"Shift-Tab", {"\x1b[Z"}, {two(0x0F)}},
+    {"rxvt Shift and Ctrl arrows", {"\x1b[a\x1bOd"}, {two(0x48), two(0x73)}},
+    {"rxvt Ctrl and Shift editing keys", {"\x1b[3^\x1b[5$\x1b[2@"}, {two(0x93), two(0x49), two(0x92)}},
     {"keypad in application mode", {"\x1bOM\x1bOp\x1bOy\x1bOk"}, {ch(13), ch('0'), ch('9'), ch('+')}},
     {"keypad digits", {"\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt", "\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy"},
      {ch('0'), ch('1'), ch('2'), ch('3'), ch('4'), ch('5'), ch('6'), ch('7'), ch('8'), ch('9')}},
     {"keypad operators and Enter", {"\x1bOk\x1bOm\x1bOj\x1bOo\x1bOn\x1bOM"},
      {ch('+'), ch('-'), ch('*'), ch('/'), ch('.'), ch(13)}},
     {"keypad Enter is no Ctrl-J", {"\x1bOM\n\r"}, {ch(13), ch(10), ch(13)}},
-    {"Meta arrows (xterm's 9 and up)", {"\x1b[1;9A\x1b[1;10C\x1b[1;13D"}, {ext(0x98), ext(0x9D), ext(0x9B)}},
-    {"Meta editing and function keys", {"\x1b[3;9~\x1b[1;9P\x1b[24;9~"}, {ext(0xA3), ext(0x68), ext(0x8C)}},
+    {"Meta arrows (xterm's 9 and up)", {"\x1b[1;9A\x1b[1;10C\x1b[1;13D"}, {two(0x98), two(0x9D), two(0x9B)}},
+    {"Meta editing and function keys", {"\x1b[3;9~\x1b[1;9P\x1b[24;9~"}, {two(0xA3), two(0x68), two(0x8C)}},
 
     // Function keys.
-    {"F1-F4 SS3", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, {ext(0x3B), ext(0x3C), ext(0x3D), ext(0x3E)}},
-    {"F1-F4 VT220 numbers", {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~"}, {ext(0x3B), ext(0x3C), ext(0x3D), ext(0x3E)}},
+    {"F1-F4 SS3", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, {two(0x3B), two(0x3C), two(0x3D), two(0x3E)}},
+    {"F1-F4 VT220 numbers", {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~"}, {two(0x3B), two(0x3C), two(0x3D), two(0x3E)}},
     {"F5-F12", {"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~"},
-     {ext(0x3F), ext(0x40), ext(0x41), ext(0x42), ext(0x43), ext(0x44), ext(0x85), ext(0x86)}},
-    {"Linux console F1-F5", {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"}, {ext(0x3B), ext(0x3C), ext(0x3D), ext(0x3E), ext(0x3F)}},
-    {"Shift, Ctrl, Alt F1 (xterm)", {"\x1b[1;2P\x1b[1;5P\x1b[1;3P"}, {ext(0x54), ext(0x5E), ext(0x68)}},
-    {"Shift, Ctrl, Alt F12", {"\x1b[24;2~\x1b[24;5~\x1b[24;3~"}, {ext(0x88), ext(0x8A), ext(0x8C)}},
-    {"Ctrl F10, Alt F5", {"\x1b[21;5~\x1b[15;3~"}, {ext(0x67), ext(0x6C)}},
-    {"rxvt Shift-F3 and Shift-F10", {"\x1b[25~\x1b[34~"}, {ext(0x56), ext(0x5D)}},
-    {"rxvt Ctrl-F1", {"\x1b[11^"}, {ext(0x5E)}},
+     {two(0x3F), two(0x40), two(0x41), two(0x42), two(0x43), two(0x44), two(0x85), two(0x86)}},
+    {"Linux console F1-F5", {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"}, {two(0x3B), two(0x3C), two(0x3D), two(0x3E), two(0x3F)}},
+    {"Shift, Ctrl, Alt F1 (xterm)", {"\x1b[1;2P\x1b[1;5P\x1b[1;3P"}, {two(0x54), two(0x5E), two(0x68)}},
+    {"Shift, Ctrl, Alt F12", {"\x1b[24;2~\x1b[24;5~\x1b[24;3~"}, {two(0x88), two(0x8A), two(0x8C)}},
+    {"Ctrl F10, Alt F5", {"\x1b[21;5~\x1b[15;3~"}, {two(0x67), two(0x6C)}},
+    {"rxvt Shift-F3 and Shift-F10", {"\x1b[25~\x1b[34~"}, {two(0x56), two(0x5D)}},
+    {"rxvt Ctrl-F1", {"\x1b[11^"}, {two(0x5E)}},
 
     // Unknown and malformed sequences: swallowed whole.
     {"unknown final", {"\x1b[1;5Xa"}, {ch('a')}},
@@ -159,10 +159,10 @@ const Case kCases[] = {
     {"intermediate byte", {"\x1b[1 qa"}, {ch('a')}},
     {"huge parameters", {"\x1b[99999999999999999999;99999999999999A" "a"}, {ch('a')}},
     {"many parameters", {"\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1Aa"}, {ch('a')}},
-    {"sequence cut by Esc starts the next", {"\x1b[1;\x1b[B"}, {ext(0x50)}},
+    {"sequence cut by Esc starts the next", {"\x1b[1;\x1b[B"}, {two(0x50)}},
     {"sequence cut by Enter keeps the Enter", {"\x1b[1\r"}, {ch(13)}},
     {"sequence cut by a timeout", {"\x1b[1;5", kPause, "a"}, {ch('a')}},
-    {"DEL inside a sequence is ignored", {"\x1b[\x7f" "A"}, {ext(0x48)}},
+    {"DEL inside a sequence is ignored", {"\x1b[\x7f" "A"}, {two(0x48)}},
     {"unknown SS3 final", {"\x1bO~a"}, {ch('a')}},
     {"unknown Linux console key", {"\x1b[[Za"}, {ch('a')}},
 
@@ -177,7 +177,7 @@ const Case kCases[] = {
     {"string holding UTF-8, controls, [ and O", {"\x1b]2;ząb\r\n\t\x03[AOP\x7f\x80\xff\x07" "5"}, {ch('5')}},
     {"string cut short by a timeout", {"\x1b]11;rgb:00", kPause, "5"}, {ch('5')}},
     {"string whose ST lost its second half", {"\x1b]0;t\x1b", kPause, "5"}, {ch('5')}},
-    {"string cut by the next sequence", {"\x1b]0;t\x1b[A" "5"}, {ext(0x48), ch('5')}},
+    {"string cut by the next sequence", {"\x1b]0;t\x1b[A" "5"}, {two(0x48), ch('5')}},
     {"string cut by Esc Esc", {"\x1b]0;t\x1b\x1b", kPause, "5"}, {ch(27), ch('5')}},
     {"string cut by Esc and a control", {"\x1b]0;t\x1b\r"}, {ch(13)}},
     {"old mouse report", {"\x1b[M !!" "5"}, {ch('5')}},
@@ -208,7 +208,7 @@ TEST(KeyDecoder, WaitsForTimeOnlyWhileASequenceIsOpen) {
   auto s = d.feed('~');
   EXPECT_FALSE(d.mid_sequence());
   ASSERT_EQ(s.count, 1);
-  EXPECT_EQ(s.keys[0], ext(0x47));
+  EXPECT_EQ(s.keys[0], two(0x47));
   // A half-received UTF-8 character waits for its next byte, not for time.
   d.feed(0xc4);
   EXPECT_FALSE(d.mid_sequence());
@@ -288,13 +288,13 @@ TEST(KeyDecoder, EscapeThenAnyByte) {
     if (b == 0x1B) {
       expected = {ch(27), ch(27)};
     } else if (b == 0x08 || b == 0x7F) {
-      expected = {ext(0x0E)};  // Alt-Backspace
+      expected = {two(0x0E)};  // Alt-Backspace
     } else if (b == '\r') {
-      expected = {ext(0x1C)};  // Alt-Enter
+      expected = {two(0x1C)};  // Alt-Enter
     } else if (b == '\t') {
-      expected = {ext(0xA5)};  // Alt-Tab
+      expected = {two(0xA5)};  // Alt-Tab
     } else if (b == 0) {
-      expected = {ch(27), ext(0x03)};
+      expected = {ch(27), two(0x03)};
     } else if (b < 0x20) {
       expected = {ch(27), ch(b)};  // Ctrl-J among them
     } else if (b == ' ') {

@@ -15,7 +15,7 @@ namespace platform {
 namespace {
 
 constexpr Key ch(int c) { return char_key(static_cast<std::uint8_t>(c)); }
-constexpr Key ext(int s) { return extended_key(static_cast<std::uint8_t>(s)); }
+constexpr Key two(int s) { return two_code_key(static_cast<std::uint8_t>(s)); }
 
 // Every key press until the input ends, and each wait's outcome in order.
 struct Pressed {
@@ -50,10 +50,10 @@ TEST(KeyPress, FromTheHostsBytes) {
   };
   const Case cases[] = {
       {"letters, one press each", {"ab"}, {ch('a'), ch('b')}, "kke"},
-      {"a sequence read whole", {"\x1b[A"}, {ext(0x48)}, "ke"},
+      {"a sequence read whole", {"\x1b[A"}, {two(0x48)}, "ke"},
       {"lone Esc told by the timeout", {"\x1b", FakeHost::pause, "x"}, {ch(27), ch('x')}, "kke"},
-      {"a sequence in pieces within the timeout", {"\x1b", "[", "B"}, {ext(0x50)}, "ke"},
-      {"a wake mid-sequence keeps it", {"\x1b[", FakeHost::wake, "C"}, {ext(0x4D)}, "wke"},
+      {"a sequence in pieces within the timeout", {"\x1b", "[", "B"}, {two(0x50)}, "ke"},
+      {"a wake mid-sequence keeps it", {"\x1b[", FakeHost::wake, "C"}, {two(0x4D)}, "wke"},
       {"Esc cut short by the end is still a key", {"\x1b"}, {ch(27)}, "ke"},
       {"nothing: the end", {}, {}, "e"},
   };

@@ -242,6 +242,18 @@ TEST(TerminalStdConsole, AReadErrorIsNamedAndEndsTheProgram) {
   }
 }
 
+// A program's own message is one line that names it, on a line of its own
+// after a prompt the terminal shows.
+TEST(TerminalStdConsole, AReportNamesTheProgram) {
+  auto owned = std::make_unique<FakeHost>();
+  FakeHost& host = *owned;
+  host.output_terminal = true;
+  auto con = open_terminal_std_console(std::move(owned), "prog");
+  con->write_output("n = ");
+  con->report_error("no accuracy given before the end of input");
+  EXPECT_EQ(host.errors, "\nprog: no accuracy given before the end of input\n");
+}
+
 // Standard output redirected, the keyboard a terminal: the dialogue shows
 // there too, and the screen is cleared on the process's own terminal only
 // when that can paint.

@@ -6,22 +6,14 @@
 #include "platform/core/terminal_view.hpp"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/codeset.hpp"
 #include "platform/core/cp852.hpp"
-#include "platform/core/key_decoder.hpp"
-#include "platform/core/key_input.hpp"
-#include "platform/core/terminal_type.hpp"
+#include "platform/core/utf8.hpp"
 #include "platform/posix/locale_codeset.hpp"
-#include "tests/platform/fake_host.hpp"
 #include "tests/platform/latin2_locale.hpp"
 
 namespace platform {
@@ -29,16 +21,7 @@ namespace {
 
 std::string utf8(char32_t c) {
   std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  append_utf8(c, s);
   return s;
 }
 
@@ -81,7 +64,7 @@ class FakeTerminal {
         ADD_FAILURE() << "raw control byte " << int(b) << " at " << i;
         ++i;
       } else {
-        std::size_t len = b < 0x80 || single_byte ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        const std::size_t len = single_byte ? 1 : character_length(frame, i);
         std::string g = frame.substr(i, len);
         char32_t cp = single_byte ? b : decode(g);
         if (cp >= 0x80 && cp < 0xA0) ADD_FAILURE() << "C1 control " << static_cast<unsigned long>(cp) << " at " << i;
@@ -130,12 +113,23 @@ class FakeTerminal {
     cells.resize(static_cast<std::size_t>(columns * lines), Cell{" ", attr});
   }
 
+  // The bytes of the UTF-8 character that begins at f[i]: its lead byte and
+  // the continuation bytes after it.
+  static std::size_t character_length(const std::string& f, std::size_t i) {
+    std::size_t len = 1;
+    while (i + len < f.size() && Utf8Decoder::continues(static_cast<std::uint8_t>(f[i + len]))) ++len;
+    return len;
+  }
+
+  // The character one UTF-8 sequence stands for; a broken one is a failure.
   static char32_t decode(const std::string& g) {
-    auto u = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(g[k])); };
-    if (g.size() == 1) return u(0);
-    if (g.size() == 2) return (u(0) & 0x1F) << 6 | (u(1) & 0x3F);
-    if (g.size() == 3) return (u(0) & 0x0F) << 12 | (u(1) & 0x3F) << 6 | (u(2) & 0x3F);
-    return (u(0) & 0x07) << 18 | (u(1) & 0x3F) << 12 | (u(2) & 0x3F) << 6 | (u(3) & 0x3F);
+    Utf8Decoder d;
+    int got = d.start(static_cast<std::uint8_t>(g[0]));
+    std::size_t k = 1;
+    for (; k < g.size() && got == Utf8Decoder::incomplete; ++k) got = d.next(static_cast<std::uint8_t>(g[k]));
+    if (got >= 0 && k == g.size()) return static_cast<char32_t>(got);
+    ADD_FAILURE() << "broken UTF-8 sent to the terminal";
+    return 0xFFFD;
   }
 
   void put(const std::string& g) {
@@ -627,19 +621,10 @@ TEST(TerminalView, PolishLettersAppearAsThemselves) {
   EXPECT_EQ(shown, "żółć");
 }
 
-// A Latin-2 terminal: the Polish letters are its own single bytes, what it
-// lacks (box drawing, the control pictures) is '?', and it never receives a
-// C1 control; the bytes it sends for the letters reach the key decoder as the
-// same letters.
-TEST(TerminalView, Latin2TerminalShowsAndTypesThePolishLetters) {
-#ifdef TESTS_CROSS_COMPILED
-  // The cross libraries run under qemu-user come without iconv's converter
-  // modules; the view then falls back to ASCII, which other tests check.
-  if (iconv_t cd = iconv_open("ISO-8859-2", "UTF-8"); cd == reinterpret_cast<iconv_t>(-1))
-    GTEST_SKIP() << "this C library has no ISO-8859-2 converter";
-  else
-    iconv_close(cd);
-#endif
+// A Latin-2 terminal: the Polish letters are its own single bytes, and what
+// it lacks (box drawing, the control pictures) is '?'.
+TEST(TerminalView, Latin2TerminalShowsThePolishLetters) {
+  if (!platform_test::latin2_converter_present()) GTEST_SKIP() << platform_test::no_latin2_converter;
   const TerminalCharset latin2 = charset_for_codeset("ISO-8859-2");
   EXPECT_FALSE(latin2.is_utf8());
   Rig rig(80, 25, latin2);
@@ -652,45 +637,6 @@ TEST(TerminalView, Latin2TerminalShowsAndTypesThePolishLetters) {
   std::string shown;
   for (std::size_t i = 0; i < sizeof cp852_bytes; ++i) shown += rig.term.at(static_cast<int>(i), 0).glyph;
   EXPECT_EQ(shown, latin2_bytes);
-
-  for (int b = 0; b < 256; ++b) {
-    std::string_view g = latin2.glyph(static_cast<std::uint8_t>(b));
-    ASSERT_EQ(g.size(), 1u) << b;
-    auto c = static_cast<unsigned char>(g[0]);
-    EXPECT_TRUE((c >= 0x20 && c < 0x7F) || c >= 0xA0) << b;
-  }
-
-  // Typed: the four letters, a C1 control (no key), Esc + ą (Alt with it).
-  FakeHost typing;
-  typing.input = {latin2_bytes.substr(0, 4) + "\x85\x1b\xB1"};
-  KeyDecoder decoder;
-  KeyDecoder::Step step;
-  for (std::size_t i = 0; i < 4; ++i) {
-    ASSERT_EQ(read_key_press(typing, decoder, step, &latin2), KeyWait::key);
-    ASSERT_EQ(step.count, 1) << i;
-    EXPECT_EQ(step.keys[0].code, cp852_bytes[i]) << i;
-  }
-  ASSERT_EQ(read_key_press(typing, decoder, step, &latin2), KeyWait::key);
-  EXPECT_EQ(step.count, 0);
-  EXPECT_TRUE(step.ignored) << "a C1 control typed is a key press of no key";
-  // Esc then a letter beyond ASCII: Esc is a key of its own, and the letter
-  // is not lost.
-  ASSERT_EQ(read_key_press(typing, decoder, step, &latin2), KeyWait::key);
-  ASSERT_EQ(step.count, 2);
-  EXPECT_EQ(step.keys[0].code, 27);
-  EXPECT_EQ(step.keys[1].code, 0xA5);
-  EXPECT_EQ(latin2.typed('a'), "a");
-}
-
-// Terminals in UTF-8 or ASCII send their bytes to the decoder as they are;
-// an unknown codeset is taken as ASCII.
-TEST(TerminalView, OtherCodesetsPassTypedBytesUnchanged) {
-  for (const char* codeset : {"UTF-8", "ANSI_X3.4-1968", "NO-SUCH-CODESET"}) {
-    const TerminalCharset cs = charset_for_codeset(codeset);
-    for (int b = 0; b < 256; ++b)
-      ASSERT_EQ(cs.typed(static_cast<std::uint8_t>(b)), std::string(1, static_cast<char>(b))) << codeset;
-    EXPECT_EQ(cs.glyph(0xBE), std::string(codeset) == "UTF-8" ? "ż" : "?") << codeset;
-  }
 }
 
 // Light grey on black, the PC's usual colours, is shown in the terminal's
@@ -768,86 +714,6 @@ TEST(TerminalView, LeavePlacesTheCursorForTheShell) {
     EXPECT_TRUE(rig.term.cursor_visible);
     EXPECT_FALSE(rig.term.keypad_application);
   }
-}
-
-TEST(TerminalView, OnlyTerminalsThatMoveTheCursorArePainted) {
-  for (const char* term : {"xterm", "xterm-256color", "screen", "tmux-256color", "linux", "vt100", "dumb-ish"})
-    EXPECT_TRUE(term_can_paint(term)) << term;
-  for (const char* term : {static_cast<const char*>(nullptr), "", "dumb", "emacs", "unknown"})
-    EXPECT_FALSE(term_can_paint(term)) << (term ? term : "(unset)");
-}
-
-// The codeset as the C library reads the environment: the variables in their
-// order of precedence, names the system does not have, and a Latin-2 locale.
-// The locales are the test's own (LOCPATH), made in the test program's byte
-// order, so that an emulated CPU of the other order reads them too; where the
-// machine cannot make them, the system's C.UTF-8 serves.
-class LocaleCodeset : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { locales_ = std::make_unique<platform_test::Latin2Locale>(); }
-  static void TearDownTestSuite() { locales_.reset(); }
-
-  struct Environment {
-    const char* lc_all;
-    const char* lc_ctype;
-    const char* lang;
-  };
-  // locale_codeset() and locale_is_utf8() as a process with `env` sees them,
-  // as "<codeset> <0|1>". In a child: the C library keeps a copy of LOCPATH
-  // for good, which the leak checker would report at exit.
-  static std::string codeset_in(const Environment& env) {
-    int fds[2];
-    if (pipe(fds) != 0) return "no pipe";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      for (const char* v : {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"}) unsetenv(v);
-      if (locales_->made()) setenv("LOCPATH", locales_->dir().c_str(), 1);
-      if (env.lc_all) setenv("LC_ALL", env.lc_all, 1);
-      if (env.lc_ctype) setenv("LC_CTYPE", env.lc_ctype, 1);
-      if (env.lang) setenv("LANG", env.lang, 1);
-      const std::string seen = locale_codeset() + (locale_is_utf8() ? " 1" : " 0");
-      _exit(write(fds[1], seen.data(), seen.size()) == static_cast<ssize_t>(seen.size()) ? 0 : 1);
-    }
-    close(fds[1]);
-    std::string seen;
-    char buffer[64];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = -1;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      return "child failed: " + seen;
-    return seen;
-  }
-
-  static inline std::unique_ptr<platform_test::Latin2Locale> locales_;
-};
-
-TEST_F(LocaleCodeset, FromTheVariablesInTheirOrder) {
-  struct Case {
-    Environment env;
-    const char* want;
-  };
-  const Case cases[] = {
-      {{nullptr, nullptr, nullptr}, "ANSI_X3.4-1968 0"},
-      {{nullptr, nullptr, "C"}, "ANSI_X3.4-1968 0"},
-      {{nullptr, nullptr, "C.UTF-8"}, "UTF-8 1"},
-      {{nullptr, nullptr, "C.utf8"}, "UTF-8 1"},
-      {{"C", nullptr, "C.UTF-8"}, "ANSI_X3.4-1968 0"},               // LC_ALL first
-      {{nullptr, "C.UTF-8", "C"}, "UTF-8 1"},                        // then LC_CTYPE
-      {{"", "C.UTF-8", nullptr}, "UTF-8 1"},                         // an empty variable counts as unset
-      {{nullptr, nullptr, "xx_NOWHERE.UTF-8"}, "ANSI_X3.4-1968 0"},  // not on this system: the C locale
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(codeset_in(c.env), c.want) << (c.env.lc_all ? c.env.lc_all : "-") << " "
-                                         << (c.env.lc_ctype ? c.env.lc_ctype : "-") << " "
-                                         << (c.env.lang ? c.env.lang : "-");
-  }
-}
-
-TEST_F(LocaleCodeset, Latin2LocaleIsReadAsTheSystemReadsIt) {
-  if (!locales_->made()) GTEST_SKIP() << platform_test::Latin2Locale::missing;
-  EXPECT_EQ(codeset_in({nullptr, nullptr, platform_test::Latin2Locale::name}), "ISO-8859-2 0");
 }
 
 }  // namespace

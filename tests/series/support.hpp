@@ -13,26 +13,12 @@
 #include "platform/core/key.hpp"
 #include "platform/core/scripted.hpp"
 #include "platform/core/std_console.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define SERIES_TEST_UNDER_SANITIZER 1
-#elif defined(TESTS_CROSS_COMPILED)
-// Run under an emulator, as slow as instrumented; the programs' transcripts
-// against the native build cover the long loops there.
-#define SERIES_TEST_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-#define SERIES_TEST_UNDER_SANITIZER 1
-#endif
-#endif
+#include "tests/instrumented.hpp"
 
 namespace series_test {
 
-#ifdef SERIES_TEST_UNDER_SANITIZER
-inline constexpr int scale = 10;  // random and exhaustive loops run a tenth as long
-#else
-inline constexpr int scale = 1;
-#endif
+// Instrumented, random and exhaustive loops run a tenth as long.
+inline constexpr int scale = tests::slow ? 10 : 1;
 
 inline const std::string prompt = "Podaj dokladnosc: ";
 

@@ -45,10 +45,11 @@ struct Session {
 
 Session run_dialogue(std::string input, float lower_bound, const Source& src) {
   platform::ScriptedStdConsole console(std::move(input), src.terminal, src.chunk);
+  console.program = "pisum";
   series::StdinReader reader(console);
   Session s;
   try {
-    s.eps = series::read_accuracy(console, reader, lower_bound, "pisum");
+    s.eps = series::read_accuracy(console, reader, lower_bound);
     s.accepted = true;
   } catch (const platform::ProgramExit& e) {
     s.status = e.status;
@@ -244,11 +245,14 @@ TEST(ReadAccuracy, LineCutOffByEndOfFileKeyOnATerminal) {
   EXPECT_EQ(s.transcript, "Podaj dokladnosc: [read]Podaj dokladnosc: [read][read]");
 }
 
-TEST(ReadAccuracy, ProgramNameIsOptionalInTheMessage) {
-  platform::ScriptedStdConsole console("");
-  series::StdinReader reader(console);
-  EXPECT_THROW(series::read_accuracy(console, reader, 0.0f), platform::ProgramExit);
-  EXPECT_EQ(console.errors, "no accuracy given before the end of input\n");
+TEST(ReadAccuracy, TheMessageNamesTheConsolesProgram) {
+  for (const char* program : {"pisum", "harmsum"}) {
+    platform::ScriptedStdConsole console("");
+    console.program = program;
+    series::StdinReader reader(console);
+    EXPECT_THROW(series::read_accuracy(console, reader, 0.0f), platform::ProgramExit);
+    EXPECT_EQ(console.errors, std::string(program) + ": no accuracy given before the end of input\n");
+  }
 }
 
 TEST(ReadAccuracy, ReaderStaysUsableAfterTheDialogue) {

@@ -18,21 +18,14 @@
 #include <utility>
 
 #include "series/extended.hpp"
-
-#ifndef __has_feature
-#define __has_feature(x) 0
-#endif
+#include "tests/instrumented.hpp"
 
 namespace {
 
 using series::ExtendedBits;
 using series::SoftExtended;
 
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-constexpr int scale_down = 50;
-#else
-constexpr int scale_down = 1;
-#endif
+constexpr int scale_down = tests::sanitizer ? 50 : 1;
 
 // The seed is fixed so a failure reproduces; SERIES_TEST_SEED overrides it.
 std::uint64_t seed() {

@@ -91,7 +91,7 @@ TEST_P(WaitKeyOnTerminal, TakesOneKeyAndLeavesTheNextKeyAndTheLineInputAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, WaitKeyOnTerminal,
                          testing::Values(KeyCase{"character_key", true, platform::char_key('a')},
-                                         KeyCase{"extended_key", true, platform::extended_key(platform::scan::up)},
+                                         KeyCase{"two_code_key", true, platform::two_code_key(platform::scan::up)},
                                          KeyCase{"input_ended", false, {}}),
                          [](const testing::TestParamInfo<KeyCase>& param_info) {
                            return std::string(param_info.param.name);

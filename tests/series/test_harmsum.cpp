@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HarmsumNeverEndingLoop, WritesTheSettledSum) {
   // Each of these sums two million terms before it settles: fewer of them
   // when instrumented.
-#ifdef SERIES_TEST_UNDER_SANITIZER
+#ifdef TESTS_SLOW
   const char* const typed_accuracies[] = {"-0", "0,5"};
   const float accuracies[] = {std::ldexp(1.0f, -24)};
 #else
@@ -200,7 +200,7 @@ std::vector<float> sample_accuracies() {
   // Where the sum settles (term 2^-21) and the loop's last possible end
   // (just above 2^-24), then accuracies spread log-uniformly over the range
   // where the literal loop ends.
-#ifdef SERIES_TEST_UNDER_SANITIZER
+#ifdef TESTS_SLOW
   const double smallest = 1e-4;  // keeps the literal loops short
   std::vector<float> eps;
 #else
@@ -217,7 +217,7 @@ std::vector<float> sample_accuracies() {
     eps.push_back(e);
   }
   for (float e : {1.0f, 0.9999999f, 0.5f, 0.25f, 0.1f, 0.01f, 0.0078125f, 0.001f, 0.0001f}) eps.push_back(e);
-#ifndef SERIES_TEST_UNDER_SANITIZER
+#ifndef TESTS_SLOW
   for (float e : {0.00001f, 0.000001f, 0.0000001f, 0.00000006f}) eps.push_back(e);
 #endif
   return eps;
@@ -338,9 +338,10 @@ TEST(HarmsumPiped, RejectedAnswersPromptAgainAndTheKeyIsOneByte) {
 
 TEST(HarmsumPiped, InputEndingBeforeAnAccuracyEndsWithStatusOne) {
   ScriptedStdConsole console("2\n+INF\n", /*terminal=*/false);
+  console.program = "harmsum";
   EXPECT_EQ(platform::run_scripted<platform::StdConsole>(series::harmsum, console), 1);
   EXPECT_EQ(console.output, series_test::prompts(3));
-  EXPECT_EQ(console.errors.rfind("harmsum: ", 0), 0u) << console.errors;
+  EXPECT_EQ(console.errors, "harmsum: no accuracy given before the end of input\n");
 }
 
 }  // namespace

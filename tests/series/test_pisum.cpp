@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PisumAccuracy,
 // no prompt.
 TEST(PisumDialogue, AsksAgainUntilTheAccuracyIsWithinItsBounds) {
   ScriptedStdConsole console("0.0000009\n0\n\n1.0000001\n-0\n0.001\n", /*terminal=*/true);
-  console.press(platform::extended_key(platform::scan::up));
+  console.press(platform::two_code_key(platform::scan::up));
   EXPECT_EQ(platform::run_scripted<platform::StdConsole>(series::pisum, console), 0);
   EXPECT_EQ(console.transcript, "[clear]" + prompt + "[read]" + prompt + "[read]" + prompt + "[read][read]" + prompt +
                                     "[read]" + prompt + "[read]" + "Suma 3.185050 z dokladnoscia 0.001000[key]");
@@ -83,8 +83,9 @@ TEST(PisumPiped, InputEndingBeforeAnAccuracyEndsWithStatusOne) {
     // clang-format on
     SCOPED_TRACE(input);
     ScriptedStdConsole console(input, /*terminal=*/false);
+    console.program = "pisum";
     EXPECT_EQ(platform::run_scripted<platform::StdConsole>(series::pisum, console), 1);
-    EXPECT_EQ(console.errors.rfind("pisum: ", 0), 0u) << console.errors;
+    EXPECT_EQ(console.errors, "pisum: no accuracy given before the end of input\n");
     EXPECT_EQ(console.output.find("Suma"), std::string::npos);
     EXPECT_EQ(console.key_waits, 0);
   }
