@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/core/program_end.hpp"
@@ -12,21 +13,25 @@ namespace platform {
 
 namespace {
 
+// Each text whole, in one call: no printf, which would be the largest part
+// of a program built for the browser.
+void write_text(std::FILE* stream, const std::string& text) { static_cast<void>(std::fputs(text.c_str(), stream)); }
+
 // Standard output once more before the status is given: a text that could
 // not be written is an error, not a success.
 int checked_status(const ProgramInfo& info, int status) {
   const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
   const ProgramEnd end = checked_end(info.name, status, written ? nullptr : std::strerror(errno));
   // Nothing more can be done if standard error fails too; the status tells.
-  if (!end.message.empty()) static_cast<void>(std::fprintf(stderr, "%s\n", end.message.c_str()));
+  if (!end.message.empty()) write_text(stderr, end.message + '\n');
   return end.status;
 }
 
 // A wrong command line: what is wrong, the argument quoted, then where to
 // read more; status 2.
 int usage_error(const ProgramInfo& info, const char* before, std::string_view arg, const char* after = "") {
-  static_cast<void>(std::fprintf(stderr, "%s: %s'%.*s'%s\nTry '%s --help' for more information.\n", info.name, before,
-                                 static_cast<int>(arg.size()), arg.data(), after, info.name));
+  write_text(stderr, std::string(info.name) + ": " + before + '\'' + std::string(arg) + '\'' + after + "\nTry '" +
+                         info.name + " --help' for more information.\n");
   return 2;
 }
 
@@ -59,17 +64,17 @@ int handle_arguments(int argc, char** argv, const ProgramInfo& info) {
         return usage_error(info, "option ", full, " doesn't allow an argument");
       }
       if (option == Option::help) {
-        std::printf(
-            "Usage: %s [OPTION]\n%s\n      --help     display this help and exit\n"
-            "      --version  output version information and exit\n\nManual: man %s\n",
-            info.name, info.help, info.name);
+        write_text(stdout, std::string("Usage: ") + info.name + " [OPTION]\n" + info.help +
+                               "\n      --help     display this help and exit\n"
+                               "      --version  output version information and exit\n\nManual: man " +
+                               info.name + '\n');
       } else {
-        std::printf(
-            "%s (consoleseries) %s\nCopyright (c) 2026 the consoleseries authors\n"
-            "License MIT: <https://opensource.org/license/mit>.\n"
-            "This is free software: you are free to change and redistribute it.\n"
-            "There is NO WARRANTY, to the extent permitted by law.\n",
-            info.name, PROJECT_VERSION_STRING);
+        write_text(stdout, std::string(info.name) +
+                               " (consoleseries) " PROJECT_VERSION_STRING
+                               "\nCopyright (c) 2026 the consoleseries authors\n"
+                               "License MIT: <https://opensource.org/license/mit>.\n"
+                               "This is free software: you are free to change and redistribute it.\n"
+                               "There is NO WARRANTY, to the extent permitted by law.\n");
       }
       return checked_status(info, 0);
     }

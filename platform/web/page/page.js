@@ -26,7 +26,7 @@ const modules = new Map();
 function load(name) {
   if (!modules.has(name)) {
     modules.set(name, Promise.all([
-      import(`./${name}.js`).then((m) => m.default),
+      import('./program.js').then((m) => m.default),
       WebAssembly.compileStreaming(fetch(`${name}.wasm`)),
     ]));
   }
