@@ -136,6 +136,11 @@ class Host : public Interface {
   // where it can be (a file), is set back to just after the last byte used,
   // for whatever reads it next. A pipe cannot give them back.
   virtual void give_back_input(std::size_t count) = 0;
+  // All but the last `count` bytes read_input gave have been used so far: a
+  // way out that cannot ask (a signal that ends the program) gives back from
+  // there. Told after every read and every byte used; a host without such
+  // ways out, or without a file to give back to, need not heed it.
+  virtual void note_unused_input(std::size_t /*count*/) {}
 };
 
 }  // namespace platform

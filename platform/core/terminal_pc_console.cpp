@@ -162,6 +162,7 @@ class TerminalPcConsole final : public PcConsole {
       // What the pipe has already handed over is typed ahead too; what is
       // still in the pipe is not read (it may never end).
       piped_.discard();
+      host_->note_unused_input(0);
     }
   }
 
@@ -334,6 +335,7 @@ class TerminalPcConsole final : public PcConsole {
       }
     }
     piped_.take_key(keys_);
+    host_->note_unused_input(piped_.unread());
   }
 
   std::unique_ptr<Host> host_;

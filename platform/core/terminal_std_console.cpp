@@ -58,6 +58,7 @@ class TerminalStdConsole final : public StdConsole {
   std::size_t read_input(char* buffer, std::size_t size) override {
     flush_output();
     if (size == 0) return 0;
+    if (!input_terminal_) return take_held(reinterpret_cast<std::uint8_t*>(buffer));
     const InputRead read = read_standard_input(reinterpret_cast<std::uint8_t*>(buffer), size);
     if (read.count > 0 && input_terminal_) {
       // The terminal echoed the line; unless it was cut off (Ctrl-D in
@@ -108,6 +109,8 @@ class TerminalStdConsole final : public StdConsole {
 
   [[noreturn]] void exit(int status) override {
     output_buffer.flush();
+    // What was read from a pipe or file and not handed out is the next reader's.
+    if (!input_terminal_) host_->give_back_input(held_len_ - held_pos_);
     host_->restore();
     end_shown_line();
     const ProgramEnd checked = checked_end(program_, status, host_->output_error());
@@ -168,10 +171,26 @@ class TerminalStdConsole final : public StdConsole {
     }
   }
 
+  // A pipe or a file is read in large pieces but handed out a byte at a
+  // time, so that what the program did not take can be given back (an
+  // answer is a few bytes, and the reader takes no more than it needs).
+  // Returns 0 once the input has ended.
+  std::size_t take_held(std::uint8_t* byte) {
+    if (held_pos_ == held_len_) {
+      held_pos_ = 0;
+      held_len_ = read_standard_input(held_, sizeof held_).count;
+      if (held_len_ == 0) return 0;
+    }
+    *byte = held_[held_pos_++];
+    host_->note_unused_input(held_len_ - held_pos_);
+    return 1;
+  }
+
   // Not a terminal: one byte is the key.
   KeyRead read_one_byte(Key& key) {
     std::uint8_t byte = 0;
-    if (read_standard_input(&byte, 1).count == 0) return KeyRead::ended;
+    const std::size_t count = input_terminal_ ? read_standard_input(&byte, 1).count : take_held(&byte);
+    if (count == 0) return KeyRead::ended;
     key = char_key(byte);
     return KeyRead::key;
   }
@@ -198,8 +217,11 @@ class TerminalStdConsole final : public StdConsole {
   std::string program_;
   bool input_terminal_ = false;
   bool output_terminal_ = false;
-  bool dialogue_shown_ = false;  // on the keyboard's terminal, as standard output does not show it
-  bool mid_line_ = false;        // the terminal's cursor stands after text we wrote or it echoed
+  bool dialogue_shown_ = false;   // on the keyboard's terminal, as standard output does not show it
+  bool mid_line_ = false;         // the terminal's cursor stands after text we wrote or it echoed
+  std::uint8_t held_[4096] = {};  // read from a pipe or file, from held_pos_ to held_len_ not handed out
+  std::size_t held_pos_ = 0;
+  std::size_t held_len_ = 0;
 };
 
 }  // namespace

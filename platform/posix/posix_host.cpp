@@ -122,7 +122,12 @@ void PosixHost::restore() {
 }
 
 InputRead PosixHost::read_input(std::uint8_t* buffer, std::size_t capacity, int timeout_ms) {
+  if (!raw_ && !input_start_known_) {
+    input_start_known_ = true;
+    input_start_ = lseek(0, 0, SEEK_CUR);  // fails on a pipe or a terminal
+  }
   const InputRead read = read_descriptor(0, terminal::wakes(), raw_, buffer, capacity, timeout_ms);
+  if (read.result == InputRead::Result::bytes && !raw_) input_read_ += static_cast<long long>(read.count);
   if (read.result == InputRead::Result::bytes && raw_) {
     // The line mode's Enter (ICRNL) made back into the Enter key.
     for (std::size_t i = 0; i < read.count && typed_in_line_mode_ > 0; ++i, --typed_in_line_mode_)
@@ -139,6 +144,12 @@ void PosixHost::discard_typed_ahead() {
 void PosixHost::give_back_input(std::size_t count) {
   // Fails, changing nothing, on a pipe or a terminal.
   if (!raw_ && count > 0) static_cast<void>(lseek(0, -static_cast<off_t>(count), SEEK_CUR));
+}
+
+void PosixHost::note_unused_input(std::size_t count) {
+  // Just after the last byte used, wherever the next read takes the offset.
+  if (!raw_ && input_start_ >= 0)
+    terminal::set_input_give_back(static_cast<off_t>(input_start_ + input_read_ - static_cast<long long>(count)));
 }
 
 }  // namespace platform

@@ -44,6 +44,7 @@ class PosixHost final : public Host {
   InputRead read_input(std::uint8_t* buffer, std::size_t capacity, int timeout_ms) override;
   void discard_typed_ahead() override;
   void give_back_input(std::size_t count) override;
+  void note_unused_input(std::size_t count) override;
 
  private:
   int screen_fd(ScreenOn screen) const { return screen == ScreenOn::output ? 1 : keyboard_fd_; }
@@ -58,6 +59,11 @@ class PosixHost final : public Host {
   // Bytes the terminal held when raw mode began, typed in its line mode,
   // still to be read: the line mode turned their CR into LF.
   int typed_in_line_mode_ = 0;
+  // Standard input's offset before its first read, where it has one (a
+  // file; -1 otherwise), and how much has been read from it since.
+  bool input_start_known_ = false;
+  long long input_start_ = -1;
+  long long input_read_ = 0;
 };
 
 }  // namespace platform

@@ -49,14 +49,29 @@ volatile std::sig_atomic_t repaint_requested = 0;
 
 bool exit_handlers_installed = false;
 
+// Where standard input is set back to when a signal ends the program, in two
+// slots, the one in use named by give_back_slot (-1: none): the next offset
+// goes into the other one before it is named, so that a handler never reads
+// an offset half written.
+off_t give_back_offsets[2] = {0, 0};
+volatile std::sig_atomic_t give_back_slot = -1;
+
+// What was read from a file and not used is the next reader's, also when a
+// signal ends the program.
+void give_back_input_now() {
+  const int slot = give_back_slot;
+  if (slot >= 0) static_cast<void>(lseek(0, give_back_offsets[slot], SEEK_SET));
+}
+
 void wake() { wake_pending = 1; }
 
 // Writes the leave sequence as far as it goes without waiting: a signal that
 // ends the program must end it at once, even on a terminal that has stopped
 // reading (a stalled connection, XOFF). Through a description of our own, so
 // that nobody else sharing the terminal sees O_NONBLOCK; failing that, the
-// flag is set on the shared one just for this write.
-void write_leave_without_waiting() {
+// flag is set on the shared one just for this write. Returns how many bytes
+// went; `stalled` tells whether the rest waits for the terminal to read again.
+std::size_t write_leave_without_waiting(bool& stalled) {
   int fd = leave_fd_nonblocking;
   int flags = -1;
   if (fd < 0) {
@@ -64,18 +79,67 @@ void write_leave_without_waiting() {
     flags = fcntl(fd, F_GETFL);
     if (flags < 0 || (flags & O_NONBLOCK) || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) flags = -1;
   }
-  const char* bytes = leave_bytes;
-  std::size_t count = leave_length;
-  while (count > 0) {
-    ssize_t n = ::write(fd, bytes, count);
+  std::size_t sent = 0;
+  stalled = false;
+  while (sent < leave_length) {
+    ssize_t n = ::write(fd, leave_bytes + sent, leave_length - sent);
     if (n > 0) {
-      bytes += n;
-      count -= static_cast<std::size_t>(n);
+      sent += static_cast<std::size_t>(n);
     } else if (n == 0 || errno != EINTR) {
-      break;  // EAGAIN, or nothing written: the terminal takes no more
+      // EAGAIN, or nothing written: the terminal takes no more
+      stalled = n == 0 || errno == EAGAIN || errno == EWOULDBLOCK;
+      break;
     }
   }
   if (flags >= 0) fcntl(fd, F_SETFL, flags);
+  return sent;
+}
+
+// The terminal has stopped reading and holds the start of a frame, whose end
+// (the cursor shown again) will never come, and a dying program cannot wait
+// for it to read again. A child waits instead: a blocking write of the rest
+// of the leave sequence, which the terminal then reads right after what it
+// holds, and nothing more (the settings are the parent's to put back). Its
+// signals take their default actions, so that a kill ends it and a terminal
+// stop applies to it as to any job; but for the hang-up that a dying session
+// leader's foreground group gets: a terminal that really hangs up fails the
+// write instead. _Fork, not fork: no atfork handler runs in a signal handler.
+void leave_after_the_stall(std::size_t sent) {
+  if (_Fork() != 0) return;  // the parent, or no child: the parent dies as before
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) != 0 || (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN)) continue;
+    struct sigaction plain {};
+    if (sig == SIGHUP) {
+      plain.sa_handler = SIG_IGN;
+    } else {
+      plain.sa_handler = SIG_DFL;
+    }
+    sigaction(sig, &plain, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  const int fd = leave_fd_nonblocking >= 0 ? leave_fd_nonblocking : leave_fd;
+  // Nothing else of the program's stays open: a pipe's reader waits for its
+  // end, not for a terminal that does not read.
+  for (int other = 0; other < 1024; ++other) {
+    if (other != fd) ::close(other);
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (fd == leave_fd_nonblocking && flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  while (sent < leave_length) {
+    ssize_t n = ::write(fd, leave_bytes + sent, leave_length - sent);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      struct pollfd p = {fd, POLLOUT, 0};  // the shared description, non-blocking by another's hand
+      if (poll(&p, 1, -1) < 0 && errno != EINTR) break;
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  _exit(0);
 }
 
 // Whether our process group holds terminal `fd` in the foreground; so is a
@@ -121,12 +185,16 @@ class TerminalStopHeld {
 };
 
 // The one way back to the terminal's own settings. Async-signal-safe, and
-// never waits for the terminal.
-void restore_now() {
+// never waits for the terminal. On the way out (`dying`), what of the leave
+// sequence a stalled terminal did not take goes later, from a child.
+void restore_now(bool dying) {
   if (!terminal_is_ours()) return;
   TerminalStopHeld held;
-  if (leave_active && leave_fd >= 0) write_leave_without_waiting();
+  bool stalled = false;
+  std::size_t sent = 0;
+  if (leave_active && leave_fd >= 0) sent = write_leave_without_waiting(stalled);
   if (raw_active) tcsetattr(raw_fd, TCSANOW, &saved_settings);
+  if (dying && stalled) leave_after_the_stall(sent);
 }
 
 // The signals whose handlers change the terminal's settings or ask for a
@@ -233,7 +301,8 @@ void drop_unread_keys() {
 
 void on_fatal(int sig) {
   drop_unread_keys();
-  restore_now();
+  restore_now(/*dying=*/true);
+  give_back_input_now();
   die_by(sig);
 }
 
@@ -253,7 +322,7 @@ void resume() {
 void on_stop(int sig) {
   int saved_errno = errno;
   drop_unread_keys();
-  restore_now();
+  restore_now(/*dying=*/false);
   raise_default(sig);
   // Resumed, or never stopped: the kernel discards the stop when no shell
   // controls our process group (we lead our own session, as the command of a
@@ -370,6 +439,13 @@ void set_leave_sequence(int fd, std::string_view bytes) {
   leave_active = 1;
 }
 
+void set_input_give_back(off_t offset) {
+  const int next = give_back_slot == 0 ? 1 : 0;
+  give_back_offsets[next] = offset;
+  std::atomic_signal_fence(std::memory_order_release);  // the offset first
+  give_back_slot = next;
+}
+
 void install_exit_handlers(bool interrupt_ends) {
   if (exit_handlers_installed) return;
   exit_handlers_installed = true;
@@ -438,6 +514,7 @@ bool take_repaint_request() {
 
 void restore_and_die(int sig) {
   restore();
+  give_back_input_now();
   die_by(sig);
 }
 

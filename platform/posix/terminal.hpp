@@ -10,6 +10,7 @@
 #pragma once
 
 #include <poll.h>
+#include <sys/types.h>
 
 #include <string_view>
 
@@ -35,6 +36,9 @@ void restore();
 // input is cut). Set once when a view starts drawing on fd.
 void set_leave_sequence(int fd, std::string_view bytes);
 
+// Where standard input (a file) is set back to when a signal ends the program
+// or restore_and_die does: just after the last byte the program used.
+void set_input_give_back(off_t offset);
 // Installs the handlers that restore the terminal on every way out: atexit,
 // and every signal whose default action ends the program (SIGTERM, SIGHUP,
 // SIGQUIT, SIGUSR1, SIGALRM, the real-time signals, the crash signals and the
@@ -45,7 +49,9 @@ void set_leave_sequence(int fd, std::string_view bytes);
 // like SIGTERM (for programs that do not handle the interrupt key
 // themselves); otherwise see install_break_handler. A signal that is ignored
 // or already handled by something else (a sanitizer) is left alone.
-// Ignores SIGPIPE, so that a write to a pipe whose reader has gone fails with
+// The dying program never waits for the terminal: what of the leave sequence
+// a terminal that has stopped reading cannot take, a child of its own writes
+// once it reads again. Ignores SIGPIPE, so that a write to a pipe whose reader has gone fails with
 // EPIPE where it is made: the consoles then end the program by SIGPIPE
 // themselves, after the restore (restore_and_die), unless it was started
 // with SIGPIPE ignored.

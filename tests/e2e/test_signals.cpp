@@ -234,6 +234,15 @@ class PtyProgram {
     return t;
   }
 
+  // The terminal's reader stops reading, as a stalled connection or a frozen
+  // emulator does: once its buffers are full, the program's writes wait.
+  void pause_reading() { paused_ = true; }
+  void resume_reading() { paused_ = false; }
+  template <class Condition>
+  bool wait_until(Condition condition, std::chrono::milliseconds timeout) {
+    return wait(condition, timeout);
+  }
+
   // What the program has written so far.
   std::string output() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -367,6 +376,10 @@ class PtyProgram {
   void collect() {
     char buffer[65536];
     while (!stop_) {
+      if (paused_) {
+        std::this_thread::sleep_for(2ms);
+        continue;
+      }
       struct pollfd p = {master_, POLLIN, 0};
       if (poll(&p, 1, 20) <= 0) continue;
       ssize_t n = ::read(master_, buffer, sizeof buffer);
@@ -384,6 +397,7 @@ class PtyProgram {
   pid_t program_ = -1;  // the program: the same, or the job under it
   bool reaped_ = false;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> paused_{false};
   std::thread reader_;
   std::mutex mutex_;
   std::condition_variable arrived_;
@@ -507,6 +521,46 @@ TEST(StalledTerminal, ASignalStillEndsTheProgramAtOnce) {
     EXPECT_EQ(end.signal, c.signal);
     EXPECT_EQ(describe(p.settings()), describe(p.initial()));
     tcflow(p.terminal(), TCOON);
+  }
+}
+
+// Whether the terminal shows its cursor after `bytes`.
+bool cursor_shown(const std::string& bytes) {
+  const std::size_t hidden = bytes.rfind("\x1b[?25l");
+  return hidden == std::string::npos || bytes.find("\x1b[?25h", hidden) != std::string::npos;
+}
+
+// The terminal stops reading in the middle of a frame, which has hidden the
+// cursor for its drawing: the program still dies at once, and once the
+// terminal reads again, the cursor comes back after whatever of the frame it
+// took. Repeated, since where the frame is cut differs from run to run.
+TEST(StalledTerminal, TheCursorComesBackOnceTheTerminalReadsAgain) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    for (int run = 0; run < 12; ++run) {
+      SCOPED_TRACE("signal " + std::to_string(sig) + ", run " + std::to_string(run));
+      PtyProgram p("startri");
+      ASSERT_TRUE(p.wait_output(":"));
+      ASSERT_TRUE(p.wait_raw());
+      p.type("30000\r");
+      const std::size_t shown = p.output().size();
+      ASSERT_TRUE(p.wait_until([&] { return p.output().size() > shown + 20000; }, 60s));
+      p.pause_reading();
+      // Blocked in a write for good, not passing through one.
+      ASSERT_TRUE(p.wait_until(
+          [&] {
+            if (!p.writing()) return false;
+            std::this_thread::sleep_for(20ms);
+            return p.writing();
+          },
+          60s));
+      p.send(sig);
+      const End end = p.wait_end(10s);
+      EXPECT_TRUE(end.ended) << "still running";
+      EXPECT_EQ(end.signal, sig);
+      p.resume_reading();
+      EXPECT_TRUE(p.wait_until([&] { return cursor_shown(p.output()); }, 10s)) << "the cursor stays hidden";
+      EXPECT_EQ(describe(p.settings()), describe(p.initial()));
+    }
   }
 }
 
@@ -776,6 +830,7 @@ class Flood {
 
  private:
   std::atomic<bool> stop_{false};
+  std::atomic<bool> paused_{false};
   std::thread thread_;
 };
 

@@ -2,12 +2,19 @@
 // that cannot be written, input that cannot be read, a reader that has gone, keys typed
 // after the last one a program uses, output redirected while the keyboard is
 // a terminal, and text in a UTF-8 locale.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/harness.hpp"
@@ -241,6 +248,9 @@ TEST(Streams, SeekableInputIsLeftAfterTheLastByteUsed) {
       {"startri", "3\n", "", "0"},                          // all used: at the end
       {"notecombo", "1 0 0 50\nkafter\n", "after\n", "0"},  // the final key is one byte
       {"notecombo", "1 x\nafter\n", "after\n", "106"},      // a run-time error ends the line's reading
+      {"pisum", "0.5\nkrest\n", "rest\n", "0"},             // the answer's line, then the final key, one byte
+      {"harmsum", "x\n0.5 more\nkrest", "rest", "0"},       // a refused answer; the rest of a line goes with it
+      {"pisum", "0.5\n", "", "0"},                          // the final key finds the end
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + testing::PrintToString(c.input));
@@ -248,6 +258,72 @@ TEST(Streams, SeekableInputIsLeftAfterTheLastByteUsed) {
     const std::string out =
         run_shell(c.program, c.input, "{ \"$0\" >/dev/null; echo \"[$?]\"; cat; } < \"$1\"", &status);
     EXPECT_EQ(out, "[" + std::string(c.status) + "]\n" + c.rest);
+  }
+}
+
+// The same when a signal ends the program: what it used of a file is gone,
+// the rest is the next reader's. The program is drawing a triangle into a
+// pipe when the signal comes: one that is full (SIGTERM, SIGHUP), or whose
+// reader has gone (SIGPIPE).
+TEST(Streams, SeekableInputIsLeftAfterTheLastByteUsedWhenASignalEnds) {
+  for (int sig : {SIGTERM, SIGHUP, SIGPIPE}) {
+    SCOPED_TRACE("signal " + std::to_string(sig));
+    char path[] = "/tmp/give-back-XXXXXX";
+    const int made = mkstemp(path);
+    ASSERT_GE(made, 0);
+    const std::string input = "30000\nrest\n";
+    ASSERT_EQ(::write(made, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    ::close(made);
+    const int in = ::open(path, O_RDONLY | O_CLOEXEC);  // shared with the program, as a shell's `< f`
+    ::unlink(path);
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    const std::string program = e2e::program("startri");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setsid();
+      dup2(in, 0);
+      dup2(out[1], 1);
+      const int null = ::open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      signal(SIGPIPE, SIG_DFL);
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ::close(out[1]);
+    // The triangle has begun: its answer is used.
+    std::string drawn;
+    char buffer[4096];
+    while (drawn.size() < 10000) {
+      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      drawn.append(buffer, static_cast<std::size_t>(n));
+    }
+    ASSERT_GE(drawn.size(), 10000u);
+    if (sig == SIGPIPE) {
+      ::close(out[0]);
+    } else {
+      // Blocked writing into the full pipe.
+      const auto deadline = std::chrono::steady_clock::now() + 30s;
+      const auto blocked = [&] {
+        const std::string call = e2e::proc_file(pid, "syscall");
+        const std::string stat = e2e::proc_file(pid, "stat");
+        const std::size_t name_end = stat.rfind(')');
+        return call.rfind(std::to_string(SYS_write) + " ", 0) == 0 && name_end != std::string::npos &&
+               stat.compare(name_end, 3, ") S") == 0;
+      };
+      while (!blocked() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
+      ASSERT_TRUE(blocked());
+      kill(pid, sig);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    if (sig != SIGPIPE) ::close(out[0]);
+    std::string rest;
+    for (ssize_t n; (n = ::read(in, buffer, sizeof buffer)) > 0;) rest.append(buffer, static_cast<std::size_t>(n));
+    EXPECT_EQ(rest, "rest\n");
+    ::close(in);
   }
 }
 

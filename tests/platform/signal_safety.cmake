@@ -22,9 +22,10 @@ set(own_namespace "platform::terminal::")
 # The async-signal-safe functions of POSIX.1-2017 (System Interfaces, 2.4.3
 # Signal Actions), less three: fork() (its atfork handlers may call anything;
 # the standard's next edition drops it), and longjmp() and siglongjmp()
-# (safe only where the interrupted code was itself safe).
+# (safe only where the interrupted code was itself safe); plus one from that
+# next edition, POSIX.1-2024: _Fork(), a fork that runs no atfork handlers.
 set(posix_safe
-  _Exit _exit abort accept access aio_error aio_return aio_suspend alarm bind
+  _Exit _Fork _exit abort accept access aio_error aio_return aio_suspend alarm bind
   cfgetispeed cfgetospeed cfsetispeed cfsetospeed chdir chmod chown
   clock_gettime close connect creat dup dup2 execl execle execv execve
   faccessat fchdir fchmod fchmodat fchown fchownat fcntl fdatasync fexecve ffs
