@@ -22,15 +22,15 @@ target_link_libraries(test_platform_consoles PRIVATE platform_core)
 add_unit_test(test_platform_text_screen ${CMAKE_CURRENT_LIST_DIR}/test_text_screen.cpp)
 target_link_libraries(test_platform_text_screen PRIVATE platform_core)
 
-if(WIN32)
-  return()  # the rest is the POSIX host's
-endif()
-
 add_unit_test(test_platform_view ${CMAKE_CURRENT_LIST_DIR}/test_terminal_view.cpp)
-target_link_libraries(test_platform_view PRIVATE platform_pc_console)
+target_link_libraries(test_platform_view PRIVATE platform_core)
 
 add_unit_test(test_platform_terminal_type ${CMAKE_CURRENT_LIST_DIR}/test_terminal_type.cpp)
 target_link_libraries(test_platform_terminal_type PRIVATE platform_core)
+
+if(WIN32)
+  return()  # the rest is the POSIX host's
+endif()
 
 # The locale's codeset and the charset iconv builds for it: POSIX.
 add_unit_test(test_platform_codeset ${CMAKE_CURRENT_LIST_DIR}/test_codeset.cpp)

@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/codeset.hpp"
 #include "platform/core/cp852.hpp"
 #include "platform/core/utf8.hpp"
-#include "platform/posix/locale_codeset.hpp"
-#include "tests/platform/latin2_locale.hpp"
 
 namespace platform {
 namespace {
@@ -622,10 +622,16 @@ TEST(TerminalView, PolishLettersAppearAsThemselves) {
 }
 
 // A Latin-2 terminal: the Polish letters are its own single bytes, and what
-// it lacks (box drawing, the control pictures) is '?'.
+// it lacks (box drawing, the control pictures) is '?'. The charset holds
+// only the letters drawn here, as a host would give them (the whole set, as
+// iconv makes it, is the codeset tests' own).
 TEST(TerminalView, Latin2TerminalShowsThePolishLetters) {
-  if (!platform_test::latin2_converter_present()) GTEST_SKIP() << platform_test::no_latin2_converter;
-  const TerminalCharset latin2 = charset_for_codeset("ISO-8859-2");
+  std::array<char32_t, 256> characters{};
+  for (int b = 0x20; b < 0x7F; ++b) characters[static_cast<std::size_t>(b)] = static_cast<char32_t>(b);
+  const std::pair<std::uint8_t, char32_t> letters[] = {{0xBF, U'ż'}, {0xF3, U'ó'}, {0xB3, U'ł'}, {0xE6, U'ć'},
+                                                       {0xA1, U'Ą'}, {0xCA, U'Ę'}, {0xA6, U'Ś'}};
+  for (const auto& [byte, c] : letters) characters[byte] = c;
+  const TerminalCharset latin2 = TerminalCharset::single_byte(characters);
   EXPECT_FALSE(latin2.is_utf8());
   Rig rig(80, 25, latin2);
   rig.term.single_byte = true;

@@ -1,6 +1,6 @@
 # The WebAssembly build's tests. The portable unit tests (arithmetic, decimal
-# conversion, key decoder, code page, the core's consoles with their screen
-# model and view on a fake host, the programs on the scripted consoles) run
+# conversion, key decoder, code page, the screen model, the view, the core's
+# consoles on a fake host, the programs on the scripted consoles) run
 # under node, each program one test as in any
 # cross build; and the browser test runs the page in Debian's chromium
 # against the native programs in tmux.
@@ -17,6 +17,8 @@ add_unit_test(test_platform_cp852 ${CMAKE_CURRENT_LIST_DIR}/../platform/test_cp8
 target_link_libraries(test_platform_cp852 PRIVATE platform_core)
 add_unit_test(test_platform_text_screen ${CMAKE_CURRENT_LIST_DIR}/../platform/test_text_screen.cpp)
 target_link_libraries(test_platform_text_screen PRIVATE platform_core)
+add_unit_test(test_platform_view ${CMAKE_CURRENT_LIST_DIR}/../platform/test_terminal_view.cpp)
+target_link_libraries(test_platform_view PRIVATE platform_core)
 add_unit_test(test_platform_key_input ${CMAKE_CURRENT_LIST_DIR}/../platform/test_key_input.cpp)
 target_link_libraries(test_platform_key_input PRIVATE platform_core)
 add_unit_test(test_platform_consoles ${CMAKE_CURRENT_LIST_DIR}/../platform/test_terminal_consoles.cpp)
