@@ -36,6 +36,9 @@ add_custom_command(
   COMMENT "Compressing the changelog")
 add_custom_target(package_changelog ALL DEPENDS ${package_doc}/changelog.gz)
 install(FILES ${package_doc}/copyright ${package_doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What lintian takes for a fault and is none, each with the reason.
+install(FILES ${PROJECT_SOURCE_DIR}/doc/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME consoleseries)
 unset(licence)
 unset(notice)
 

@@ -66,8 +66,8 @@ else()
 endif()
 expect_field(Description "^four exact console programs: .*\n pisum and harmsum .*pipes\\.$")
 
-# Contents: the four programs, their manual pages, the copyright file and the
-# changelog, nothing else.
+# Contents: the four programs, their manual pages, the copyright file, the
+# changelog and lintian's overrides, nothing else.
 run(listing ${DPKG_DEB} --contents "${deb}")
 string(REGEX MATCHALL "\\./usr/[^\n]*[^/\n]\n" files "${listing}")
 string(REPLACE "\n" "" files "${files}")
@@ -75,6 +75,7 @@ list(SORT files)
 set(expected
   ./usr/bin/harmsum ./usr/bin/notecombo ./usr/bin/pisum ./usr/bin/startri
   ./usr/share/doc/consoleseries/changelog.gz ./usr/share/doc/consoleseries/copyright
+  ./usr/share/lintian/overrides/consoleseries
   ./usr/share/man/man1/harmsum.1.gz ./usr/share/man/man1/notecombo.1.gz
   ./usr/share/man/man1/pisum.1.gz ./usr/share/man/man1/startri.1.gz)
 if(NOT files STREQUAL expected)
@@ -89,8 +90,9 @@ if(problems)
   message(FATAL_ERROR "${deb}:\n${problems}")
 endif()
 
-# lintian as root (CI) warns unless told that it is meant. No tag is
-# suppressed: the package is to be clean at every level.
+# lintian as root (CI) warns unless told that it is meant. The package is to
+# be clean at every level; the only tag overridden is listed with its reason
+# in doc/lintian-overrides.
 execute_process(COMMAND ${LINTIAN} --allow-root --display-info --display-experimental --pedantic
                         --fail-on error,warning,info,pedantic,experimental "${deb}"
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
