@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/key_text.hpp"
+
 namespace platform {
 namespace {
 
@@ -38,15 +40,7 @@ Decoded decode(const std::vector<std::string>& pieces) {
   return out;
 }
 
-std::string show(const std::vector<Key>& keys) {
-  std::string s;
-  char buf[16];
-  for (Key k : keys) {
-    std::snprintf(buf, sizeof buf, "(%u,%u)", k.code, k.second);
-    s += buf;
-  }
-  return s;
-}
+using platform_test::show;
 
 constexpr Key ch(int c) { return char_key(static_cast<std::uint8_t>(c)); }
 constexpr Key two(int s) { return two_code_key(static_cast<std::uint8_t>(s)); }

@@ -6,9 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "tests/platform/key_text.hpp"
 
 namespace platform::windows_keys {
 namespace {
@@ -27,15 +28,7 @@ struct Case {
   bool ignored = false;
 };
 
-std::string show(const std::vector<Key>& keys) {
-  std::string s;
-  char buf[16];
-  for (Key k : keys) {
-    std::snprintf(buf, sizeof buf, "(%u,%u)", k.code, k.second);
-    s += buf;
-  }
-  return s;
-}
+using platform_test::show;
 
 KeyEvent press(std::uint16_t key, char16_t c, std::uint32_t modifiers = 0) { return KeyEvent{true, key, c, modifiers}; }
 
