@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/core/byte_buffer.hpp"
 #include "platform/core/key_decoder.hpp"
 #include "platform/core/key_input.hpp"
 #include "platform/core/program_end.hpp"
@@ -19,10 +20,7 @@ namespace {
 // Standard output when it is not a terminal: a buffer of 512 bytes, written
 // out when full, before the program blocks on input, and at exit (also from
 // std::exit, through atexit).
-struct OutputBuffer {
-  static constexpr std::size_t size = 512;
-  char bytes[size];
-  std::size_t used = 0;
+struct OutputBuffer : ByteBuffer<512> {
   Host* host = nullptr;  // where the bytes go
 
   void flush() {
@@ -80,13 +78,7 @@ class TerminalStdConsole final : public StdConsole {
       host_->write_keyboard_terminal(text.data(), text.size());
       mid_line_ = text.back() != '\n';
     }
-    while (!text.empty()) {
-      std::size_t n = std::min(text.size(), OutputBuffer::size - output_buffer.used);
-      std::memcpy(output_buffer.bytes + output_buffer.used, text.data(), n);
-      output_buffer.used += n;
-      text.remove_prefix(n);
-      if (output_buffer.used == OutputBuffer::size) flush_output();
-    }
+    output_buffer.append(text, [this] { flush_output(); });
   }
 
   void clear_screen() override {

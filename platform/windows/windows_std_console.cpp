@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/core/byte_buffer.hpp"
 #include "platform/core/program_end.hpp"
 #include "platform/windows/console_keys.hpp"
 #include "platform/windows/windows.hpp"
@@ -21,10 +22,7 @@ using windows::is_console;
 // Standard output when it is not the console: a buffer of 512 bytes, written
 // out when full, before the program blocks on input, and at exit (also from
 // std::exit, through atexit).
-struct OutputBuffer {
-  static constexpr std::size_t size = 512;
-  char bytes[size];
-  std::size_t used = 0;
+struct OutputBuffer : ByteBuffer<512> {
   windows::StandardOutput out;
 
   void flush() {
@@ -92,13 +90,7 @@ class WindowsStdConsole final : public StdConsole {
         return;
       }
     }
-    while (!text.empty()) {
-      std::size_t n = std::min(text.size(), OutputBuffer::size - output_buffer.used);
-      std::memcpy(output_buffer.bytes + output_buffer.used, text.data(), n);
-      output_buffer.used += n;
-      text.remove_prefix(n);
-      if (output_buffer.used == OutputBuffer::size) flush_output();
-    }
+    output_buffer.append(text, [this] { flush_output(); });
   }
 
   void clear_screen() override {
