@@ -6,19 +6,15 @@
 
 namespace platform {
 
-void TextScreen::scroll_up(std::uint8_t attr) {
-  // The ring's line after the bottom one becomes the new bottom line; the
-  // oldest line held falls out of the history.
-  Cell* fresh = line(lines);
-  for (int x = 0; x < columns; ++x) fresh[x] = Cell{' ', attr};
-  top_ = (top_ + 1) & ring_mask;
-  ++scrolls_;
+void TextScreen::write_fill(std::size_t row) const {
+  rows_[row].fill(fills_[row].cell);
+  fills_[row].pending = false;
 }
 
 void TextScreen::clear(std::uint8_t attr) {
   // Only the screen's lines: those behind it are no longer held, and each
   // line is blanked anew when a scroll brings it back.
-  for (int y = 0; y < lines; ++y) std::fill(line(y), line(y) + columns, Cell{' ', attr});
+  for (int y = 0; y < lines; ++y) fill_line(y, Cell{' ', attr});
   held_from_ = scrolls_;
   cursor_x = 0;
   cursor_y = 0;
