@@ -11,6 +11,20 @@ void TextScreen::write_fill(std::size_t row) const {
   fills_[row].pending = false;
 }
 
+void TextScreen::scroll_up_filled(std::uint64_t count, Cell fill, std::uint8_t attr) {
+  if (count == 0) return;
+  // Lines that go round the whole ring fall out of it again unread: only the
+  // last ring_lines of them need their records.
+  const std::uint64_t noted = std::min<std::uint64_t>(count, ring_lines);
+  top_ = static_cast<int>((static_cast<std::uint64_t>(top_) + (count - noted)) & ring_mask);
+  for (std::uint64_t i = 0; i < noted; ++i) {
+    fill_line(lines - 1, fill);
+    top_ = (top_ + 1) & ring_mask;
+  }
+  fill_line(lines - 1, Cell{' ', attr});
+  scrolls_ += count;
+}
+
 void TextScreen::clear(std::uint8_t attr) {
   // Only the screen's lines: those behind it are no longer held, and each
   // line is blanked anew when a scroll brings it back.

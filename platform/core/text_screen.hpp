@@ -61,6 +61,10 @@ class TextScreen {
     top_ = (top_ + 1) & ring_mask;
     ++scrolls_;
   }
+  // `count` times: the bottom line filled whole with `fill`, then a scroll
+  // up, the new bottom line blank in `attr`. As many fill_line and scroll_up
+  // calls would leave it, in one step.
+  void scroll_up_filled(std::uint64_t count, Cell fill, std::uint8_t attr);
   // Blanks every cell of the screen in `attr`; the cursor goes to the top
   // left. The lines that scrolled off before are gone too.
   void clear(std::uint8_t attr);
