@@ -136,6 +136,18 @@ void ScreenWriter::write_run(std::uint8_t byte, std::size_t count) {
   const platform::Cell cell{byte, attr_};
   while (count > 0) {
     const auto x = static_cast<std::size_t>(s.cursor_x);
+    if (x == 0 && count >= columns && s.cursor_y == platform::TextScreen::lines - 1) {
+      // Whole lines on the bottom line: each scrolls up as it is written. The
+      // view is told of each line feed, as one by one, once the model has
+      // them all.
+      const std::size_t n = count / columns;
+      s.scroll_up_filled(n, cell, attr_);
+      line_ = nullptr;
+      count -= n * columns;
+      if (base_ == Mode::screen)
+        for (std::size_t i = 0; i < n; ++i) pc_.output_done();
+      continue;
+    }
     if (x == 0 && count >= columns) {
       // The whole line: its cells are only noted, not written one by one.
       s.fill_line(s.cursor_y, cell);
