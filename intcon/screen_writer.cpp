@@ -138,14 +138,12 @@ void ScreenWriter::write_run(std::uint8_t byte, std::size_t count) {
     const auto x = static_cast<std::size_t>(s.cursor_x);
     if (x == 0 && count >= columns && s.cursor_y == platform::TextScreen::lines - 1) {
       // Whole lines on the bottom line: each scrolls up as it is written. The
-      // view is told of each line feed, as one by one, once the model has
-      // them all.
+      // view is told of their line feeds once the model has them all.
       const std::size_t n = count / columns;
       s.scroll_up_filled(n, cell, attr_);
       line_ = nullptr;
       count -= n * columns;
-      if (base_ == Mode::screen)
-        for (std::size_t i = 0; i < n; ++i) pc_.output_done();
+      pc_.line_feeds_done(n);
       continue;
     }
     if (x == 0 && count >= columns) {
