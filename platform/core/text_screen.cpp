@@ -13,14 +13,17 @@ void TextScreen::write_fill(std::size_t row) const {
 
 void TextScreen::scroll_up_filled(std::uint64_t count, Cell fill, std::uint8_t attr) {
   if (count == 0) return;
-  // Lines that go round the whole ring fall out of it again unread: only the
-  // last ring_lines of them need their records.
-  const std::uint64_t noted = std::min<std::uint64_t>(count, ring_lines);
-  top_ = static_cast<int>((static_cast<std::uint64_t>(top_) + (count - noted)) & ring_mask);
-  for (std::uint64_t i = 0; i < noted; ++i) {
-    fill_line(lines - 1, fill);
-    top_ = (top_ + 1) & ring_mask;
-  }
+  // The records the bottom line passes through, in order round the ring;
+  // lines that go round the whole ring fall out of it again unread, so only
+  // the last ring_lines of them need their fill.
+  constexpr auto ring = static_cast<std::size_t>(ring_lines);
+  const auto noted = static_cast<std::size_t>(std::min<std::uint64_t>(count, ring));
+  const auto first =
+      static_cast<std::size_t>((static_cast<std::uint64_t>(top_) + (lines - 1) + (count - noted)) & ring_mask);
+  const std::size_t before_wrap = std::min(noted, ring - first);
+  std::fill_n(fills_.begin() + static_cast<std::ptrdiff_t>(first), before_wrap, Fill{fill, true});
+  std::fill_n(fills_.begin(), noted - before_wrap, Fill{fill, true});
+  top_ = static_cast<int>((static_cast<std::uint64_t>(top_) + count) & ring_mask);
   fill_line(lines - 1, Cell{' ', attr});
   scrolls_ += count;
 }

@@ -93,11 +93,14 @@ class TextScreen {
   static constexpr int ring_mask = ring_lines - 1;
   static_assert(ring_lines >= lines + history && (ring_lines & ring_mask) == 0);
 
-  // A line record's fill not yet written into its cells.
-  struct Fill {
+  // A line record's fill not yet written into its cells; four bytes, so a
+  // run of records is filled in wide stores.
+  struct alignas(4) Fill {
     Cell cell;
     bool pending = false;
+    std::uint8_t spare = 0;  // all four bytes set, so a fill is one store
   };
+  static_assert(sizeof(Fill) == 4);
   Cell* cells(std::size_t row) const {
     if (fills_[row].pending) [[unlikely]]
       write_fill(row);
