@@ -170,7 +170,7 @@ class ScreenWriter {
   // Stream mode: the bytes not yet handed to the platform. On the heap, left
   // uninitialised: in the frame of the program's function, stack probing would
   // touch all of its pages at every start, however few bytes are written.
-  std::unique_ptr<Byte[]> stream_buffer_ = std::make_unique_for_overwrite<Byte[]>(stream_capacity);
+  std::unique_ptr<Byte[]> stream_buffer_{new Byte[stream_capacity]};
   // Screen mode: the characters written on the cursor's line and not yet in
   // their cells, from the cursor's cell on.
   std::array<Byte, platform::TextScreen::columns> line_buffer_;
