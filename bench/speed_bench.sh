@@ -56,6 +56,7 @@ piped_us() {
 cmp <("$startri" < "$dir/startri_tall") <("$startri_plain" < "$dir/startri_tall") || { echo "the startri port writes other bytes" >&2; exit 1; }
 cmp <("$notecombo" < "$dir/notecombo_all") <("$notecombo_plain" < "$dir/notecombo_all") || { echo "the notecombo port writes other bytes" >&2; exit 1; }
 
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f\n", a / b }'; }
 declare -A ratios
 add() { ratios[$1]+="$2 "; }
 
