@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/core/pc_console.hpp"
@@ -169,8 +170,10 @@ class ScreenWriter {
   Mode base_;                       // stream, screen or logged, as the console was found
   Mode mode_;                       // base_, or held
   platform::Cell* line_ = nullptr;  // see cursor_line
-  // Stream mode: the bytes not yet handed to the platform.
-  std::array<Byte, stream_capacity> stream_buffer_;
+  // Stream mode: the bytes not yet handed to the platform. On the heap, left
+  // uninitialised: in the frame of the program's function, stack probing would
+  // touch all of its pages at every start, however few bytes are written.
+  std::unique_ptr<Byte[]> stream_buffer_{new Byte[stream_capacity]};
   // Screen mode: the characters written on the cursor's line and not yet in
   // their cells, from the cursor's cell on.
   std::array<Byte, platform::TextScreen::columns> line_buffer_;
