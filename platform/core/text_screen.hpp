@@ -8,10 +8,9 @@
 // one cell (a scroll's blank line, a run of one character across it) is only
 // noted in its record; its cells are written when someone asks for them, so
 // lines that fall out of the ring unread are never written at all. The ring
-// is far longer than the
-// screen: the last few thousand lines that scrolled off the top are still
-// there, as they were, for a view that has not yet shown them (output between
-// two of its frames may scroll that far).
+// is far longer than the screen: the last few thousand lines that scrolled
+// off the top are still there, as they were, for a view that has not yet
+// shown them (output between two of its frames may scroll that far).
 #pragma once
 
 #include <array>
