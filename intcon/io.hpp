@@ -51,8 +51,8 @@ namespace digits {
 
 // How many decimal digits v has: the bit length gives the count or one more,
 // one compare tells which.
+inline constexpr std::uint32_t powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 inline std::size_t count(std::uint32_t v) {
-  constexpr std::uint32_t powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
   const auto guess = static_cast<std::size_t>(std::bit_width(v | 1u) * 1233 >> 12);  // 1233 / 4096 ~ log10(2)
   return guess + ((v | 1u) >= powers[guess] ? 1u : 0u);
 }
@@ -67,19 +67,24 @@ inline constexpr auto pairs = [] {
   return p;
 }();
 
-// The decimal digits of v, ending at `end`; returns their start.
-inline std::uint8_t* put(std::uint32_t v, std::uint8_t* end) {
-  while (v >= 100) {
+// The decimal digits of v, ending at `end`; returns their start. Stored as
+// the writer's bytes, so that the writer's own state stays in registers
+// (see ScreenWriter::Byte); a number's own buffer takes the same bytes.
+template <class Byte>
+Byte* put(std::uint32_t v, Byte* end) {
+  const auto pair = [&](std::uint32_t two) {
     end -= 2;
-    std::memcpy(end, &pairs[2 * std::size_t{v % 100}], 2);
+    end[0] = Byte(pairs[2 * std::size_t{two}]);
+    end[1] = Byte(pairs[2 * std::size_t{two} + 1]);
+  };
+  while (v >= 100) {
+    pair(v % 100);
     v /= 100;
   }
-  if (v >= 10) {
-    end -= 2;
-    std::memcpy(end, &pairs[2 * std::size_t{v}], 2);
-  } else {
-    *--end = static_cast<std::uint8_t>('0' + v);
-  }
+  if (v >= 10)
+    pair(v);
+  else
+    *--end = Byte('0' + v);
   return end;
 }
 
@@ -117,14 +122,14 @@ class Io {
     const std::size_t length = digits::count(v) + (value < 0 ? 1u : 0u);  // at most 11
     const std::size_t field =
         width > 0 && static_cast<std::size_t>(width) > length ? static_cast<std::size_t>(width) : length;
-    std::uint8_t* const out = field <= field_room ? console_.field_room_at() : nullptr;
-    if (out == nullptr) [[unlikely]] {
+    if (field > field_room || !console_.has_field_room()) [[unlikely]] {
       write_number_slow(value, field, length);
       return;
     }
-    std::memcpy(out, room_of_blanks, field_room);
-    std::uint8_t* const p = digits::put(v, out + field);
-    if (value < 0) p[-1] = '-';
+    ScreenWriter::Byte* const out = console_.field_start();
+    blank_room(out);
+    ScreenWriter::Byte* const p = digits::put(v, out + field);
+    if (value < 0) p[-1] = ScreenWriter::Byte{'-'};
     console_.commit_field(field);
   }
   void end_output_line() {
@@ -172,16 +177,19 @@ class Io {
     console_.hold_output(true);
   }
   static constexpr std::size_t field_room = ScreenWriter::field_room;
-  static constexpr char room_of_blanks[field_room + 1] = "                ";
+  static void blank_room(ScreenWriter::Byte* out) {
+    for (std::size_t i = 0; i < field_room; ++i) out[i] = ScreenWriter::Byte{' '};
+  }
 
   void write_blanks(long count);
   // A short field of a printable byte is built where it goes, as a number's.
   void write_char_field(char c, std::int16_t width) {
     const auto byte = static_cast<std::uint8_t>(c);
     if (io_error_ == 0 && static_cast<std::size_t>(width) <= field_room && !ScreenWriter::is_control(byte)) {
-      if (std::uint8_t* out = console_.field_room_at()) [[likely]] {
-        std::memcpy(out, room_of_blanks, field_room);
-        out[width - 1] = byte;
+      if (console_.has_field_room()) [[likely]] {
+        ScreenWriter::Byte* const out = console_.field_start();
+        blank_room(out);
+        out[width - 1] = ScreenWriter::Byte{byte};
         console_.commit_field(static_cast<std::size_t>(width));
         return;
       }
