@@ -27,17 +27,19 @@ ScreenWriter::ScreenWriter(platform::PcConsole& pc, platform::PcConsole::Sinks s
             : screen_ != nullptr ? Mode::screen
                                  : Mode::stream),
       mode_(base_) {
-  next_ = screen_ != nullptr ? line_buffer_.data() : stream_buffer_.data();
+  // Not make_unique, which would zero the buffer and so touch every page of it.
+  if (screen_ == nullptr) stream_buffer_.reset(new Byte[stream_capacity]);  // NOLINT(modernize-make-unique)
+  next_ = screen_ != nullptr ? line_buffer_.data() : stream_buffer_.get();
   if (screen_ != nullptr) find_cursor_cell();
   open_gate();
 }
 
 void ScreenWriter::open_gate() {
   switch (mode_) {
-    case Mode::stream: gate_ = stream_buffer_.data() + stream_capacity; break;
+    case Mode::stream: gate_ = stream_buffer_.get() + stream_capacity; break;
     case Mode::screen: gate_ = line_buffer_.data() + (line_end_ - cursor_cell_); break;
     case Mode::logged:
-    case Mode::held: gate_ = screen_ != nullptr ? line_buffer_.data() : stream_buffer_.data(); break;
+    case Mode::held: gate_ = screen_ != nullptr ? line_buffer_.data() : stream_buffer_.get(); break;
   }
 }
 
@@ -89,7 +91,7 @@ void ScreenWriter::flush_line() {
 }
 
 void ScreenWriter::flush_stream() {
-  Byte* const start = stream_buffer_.data();
+  Byte* const start = stream_buffer_.get();
   if (next_ == start) return;
   pc_.stream_write(reinterpret_cast<const std::uint8_t*>(start), static_cast<std::size_t>(next_ - start));
   next_ = start;
@@ -99,7 +101,7 @@ void ScreenWriter::write_slow(std::uint8_t byte) {
   if (mode_ == Mode::held) return;
   if (log_ != nullptr) log_->push_back(static_cast<char>(byte));
   if (screen_ == nullptr) {
-    if (next_ == stream_buffer_.data() + stream_capacity) flush_stream();
+    if (next_ == stream_buffer_.get() + stream_capacity) flush_stream();
     *next_++ = Byte{byte};
     return;
   }
@@ -119,7 +121,7 @@ void ScreenWriter::write_run(std::uint8_t byte, std::size_t count) {
     return;
   }
   if (mode_ == Mode::stream) {
-    Byte* const end = stream_buffer_.data() + stream_capacity;
+    Byte* const end = stream_buffer_.get() + stream_capacity;
     while (count > 0) {
       if (next_ == end) flush_stream();
       const std::size_t n = std::min(count, static_cast<std::size_t>(end - next_));

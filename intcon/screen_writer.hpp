@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/core/pc_console.hpp"
@@ -166,8 +167,11 @@ class ScreenWriter {
   platform::Cell* line_start_ = nullptr;
   platform::Cell* cursor_cell_ = nullptr;
   platform::Cell* line_end_ = nullptr;
-  // Stream mode: the bytes not yet handed to the platform.
-  std::array<Byte, stream_capacity> stream_buffer_;
+  // Stream mode: the bytes not yet handed to the platform. On the heap, and
+  // left uninitialised, so that only the pages written are ever touched: in
+  // the writer's object it would make the frame of whoever holds one 64 KiB,
+  // every page of which stack-clash probing touches as the program starts.
+  std::unique_ptr<Byte[]> stream_buffer_;
   // Screen mode: the characters written on the cursor's line and not yet in
   // their cells, from the cursor's cell on.
   std::array<Byte, platform::TextScreen::columns> line_buffer_;
