@@ -4,7 +4,6 @@
 #include "intcon/io.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 namespace intcon {
 

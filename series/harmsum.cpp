@@ -116,6 +116,7 @@ HarmonicEnd last_pass(float eps) {
 template <class Steps>
 std::int64_t last_above(double lowest, std::int64_t lo, std::int64_t hi) {
   const auto above = [lowest](std::int64_t j) { return static_cast<double>(term<Steps>(j)) > lowest; };
+  if (hi <= lo) return lo;  // no room for a run: a run of one is none
   // 1/lowest is at most 2^24 here (suma >= 1, so u >= 2^-23), but is clamped
   // before the conversion all the same.
   const auto guess =
