@@ -27,8 +27,6 @@ ScreenWriter::ScreenWriter(platform::PcConsole& pc, platform::PcConsole::Sinks s
             : screen_ != nullptr ? Mode::screen
                                  : Mode::stream),
       mode_(base_) {
-  // Not make_unique, which would zero the buffer and so touch every page of it.
-  if (screen_ == nullptr) stream_buffer_.reset(new Byte[stream_capacity]);  // NOLINT(modernize-make-unique)
   next_ = screen_ != nullptr ? line_buffer_.data() : stream_buffer_.get();
   if (screen_ != nullptr) find_cursor_cell();
   open_gate();

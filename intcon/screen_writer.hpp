@@ -167,11 +167,10 @@ class ScreenWriter {
   platform::Cell* line_start_ = nullptr;
   platform::Cell* cursor_cell_ = nullptr;
   platform::Cell* line_end_ = nullptr;
-  // Stream mode: the bytes not yet handed to the platform. On the heap, and
-  // left uninitialised, so that only the pages written are ever touched: in
-  // the writer's object it would make the frame of whoever holds one 64 KiB,
-  // every page of which stack-clash probing touches as the program starts.
-  std::unique_ptr<Byte[]> stream_buffer_;
+  // Stream mode: the bytes not yet handed to the platform. On the heap, left
+  // uninitialised: in the frame of the program's function, stack probing would
+  // touch all of its pages at every start, however few bytes are written.
+  std::unique_ptr<Byte[]> stream_buffer_{new Byte[stream_capacity]};
   // Screen mode: the characters written on the cursor's line and not yet in
   // their cells, from the cursor's cell on.
   std::array<Byte, platform::TextScreen::columns> line_buffer_;

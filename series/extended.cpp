@@ -3,7 +3,6 @@
 // format's bit access.
 #include "series/extended.hpp"
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -263,9 +262,10 @@ HardExtended HardExtended::from_parts(bool negative, wide::U128 significand, int
 }
 
 std::int64_t HardExtended::to_int64_nearest_even() const {
-  // The default rounding mode is to nearest, ties to even; out of range and
-  // NaN give the x87's integer indefinite, INT64_MIN.
-  return std::llrint(v_);
+  // The same conversion, bit for bit, as llrint in the default rounding mode;
+  // once per printed number, and llrint alone would make the programs load
+  // the maths library at every start.
+  return SoftExtended::from_bits(bits()).to_int64_nearest_even();
 }
 
 bool HardExtended::is_negative() const { return (bits().sign_exponent >> 15) != 0; }

@@ -3,7 +3,6 @@
 // evaluated in the extended format.
 #include <algorithm>
 #include <cfloat>
-#include <cmath>
 #include <cstdint>
 
 #include "series/accuracy.hpp"
@@ -78,6 +77,11 @@ FloatParts parts(float f) {
   const auto u = bit_cast<std::uint32_t>(f);
   return {static_cast<int>((u >> 23) & 0xFFU), (u & 0x7FFFFFU) | 0x800000U};
 }
+
+// 2^e for a double's normal range, from its bits: what ldexp would scale by,
+// without the maths library (which the programs would otherwise load at
+// every start for it).
+double power_of_two(int e) { return bit_cast<double>(static_cast<std::uint64_t>(e + 1023) << 52); }
 
 constexpr std::uint32_t two_to_24 = std::uint32_t{1} << 24;
 
@@ -181,13 +185,14 @@ HarmonicRun count_run(float suma, std::int64_t k, std::int64_t last) {
   // The run's last pass: the last whose term is above (r - 1/2) u, no later
   // than the loop's last pass nor than where M + m r would pass 2^24.
   // (r - 1/2) u is exact in double (2r - 1 has at most 25 bits).
-  const double lowest = std::ldexp(static_cast<double>(2 * r - 1), sum.exponent - 151);
+  const double lowest = static_cast<double>(2 * r - 1) * power_of_two(sum.exponent - 151);
   const std::int64_t room = (two_to_24 - sum.significand) / r;  // M + room r <= 2^24
   const std::int64_t hi = std::min({last, k + room - 1, last_distinct_pass});
   const std::int64_t m = last_above<Steps>(lowest, k, hi) - k + 1;
   if (m < 2) return {};
   const auto units = static_cast<std::int64_t>(sum.significand) + m * static_cast<std::int64_t>(r);
-  return {m, std::ldexp(static_cast<float>(units), sum.exponent - 150)};  // exact: units <= 2^24
+  // Exact: units <= 2^24, and the sum a float.
+  return {m, static_cast<float>(static_cast<double>(units) * power_of_two(sum.exponent - 150))};
 }
 
 // The literal loop with its shortcuts (counted runs, the settled sum) inside

@@ -23,15 +23,22 @@ bool names_utf8(const std::string& codeset) {
   return s == "utf8";
 }
 
+void TerminalCharset::Bytes::set(std::string_view s) {
+  size = static_cast<std::uint8_t>(s.copy(bytes.data(), bytes.size()));
+}
+
 TerminalCharset::TerminalCharset() {
-  for (int b = 0; b < 256; ++b) typed_[static_cast<std::size_t>(b)] = std::string(1, static_cast<char>(b));
+  for (int b = 0; b < 256; ++b) typed_[static_cast<std::size_t>(b)].set(std::string(1, static_cast<char>(b)));
 }
 
 TerminalCharset TerminalCharset::utf8() {
   TerminalCharset cs;
   cs.utf8_ = true;
-  for (int b = 0; b < 256; ++b)
-    append_utf8(cp852::glyph(static_cast<std::uint8_t>(b)), cs.glyphs_[static_cast<std::size_t>(b)]);
+  for (int b = 0; b < 256; ++b) {
+    std::string g;
+    append_utf8(cp852::glyph(static_cast<std::uint8_t>(b)), g);
+    cs.glyphs_[static_cast<std::size_t>(b)].set(g);
+  }
   return cs;
 }
 
@@ -39,7 +46,7 @@ TerminalCharset TerminalCharset::ascii() {
   TerminalCharset cs;
   for (int b = 0; b < 256; ++b) {
     char32_t g = cp852::glyph(static_cast<std::uint8_t>(b));
-    cs.glyphs_[static_cast<std::size_t>(b)] = std::string(1, printable_ascii(g) ? static_cast<char>(g) : '?');
+    cs.glyphs_[static_cast<std::size_t>(b)].set(std::string(1, printable_ascii(g) ? static_cast<char>(g) : '?'));
   }
   return cs;
 }
@@ -52,7 +59,7 @@ TerminalCharset TerminalCharset::single_byte(const std::array<char32_t, 256>& ch
     // One byte, one cell: the first byte of the codeset that is this character.
     for (int x = 0; x < 256; ++x) {
       if (characters[static_cast<std::size_t>(x)] == g && shows_a_character(static_cast<unsigned char>(x))) {
-        cs.glyphs_[static_cast<std::size_t>(b)] = std::string(1, static_cast<char>(x));
+        cs.glyphs_[static_cast<std::size_t>(b)].set(std::string(1, static_cast<char>(x)));
         break;
       }
     }
@@ -70,7 +77,8 @@ TerminalCharset TerminalCharset::single_byte(const std::array<char32_t, 256>& ch
     }
   }
   if (any)
-    for (int b = 0x80; b < 256; ++b) cs.typed_[static_cast<std::size_t>(b)] = upper[static_cast<std::size_t>(b - 0x80)];
+    for (int b = 0x80; b < 256; ++b)
+      cs.typed_[static_cast<std::size_t>(b)].set(upper[static_cast<std::size_t>(b - 0x80)]);
   return cs;
 }
 

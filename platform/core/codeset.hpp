@@ -31,18 +31,26 @@ class TerminalCharset {
   static TerminalCharset single_byte(const std::array<char32_t, 256>& characters);
 
   // The bytes that show byte b of the screen.
-  std::string_view glyph(std::uint8_t b) const { return glyphs_[b]; }
+  std::string_view glyph(std::uint8_t b) const { return glyphs_[b].view(); }
 
   // What byte b, as the terminal sent it, is to the key decoder: itself,
   // except that a single-byte codeset's upper half becomes the character in
   // UTF-8 (nothing when the codeset has no character there).
-  std::string_view typed(std::uint8_t b) const { return typed_[b]; }
+  std::string_view typed(std::uint8_t b) const { return typed_[b].view(); }
 
   bool is_utf8() const { return utf8_; }
 
  private:
-  std::array<std::string, 256> glyphs_;
-  std::array<std::string, 256> typed_;
+  // A character's bytes (at most four in UTF-8), kept in place: the tables
+  // are built at every start, and 512 strings were four pages to touch.
+  struct Bytes {
+    std::array<char, 4> bytes{};
+    std::uint8_t size = 0;
+    std::string_view view() const { return {bytes.data(), size}; }
+    void set(std::string_view s);
+  };
+  std::array<Bytes, 256> glyphs_;
+  std::array<Bytes, 256> typed_;
   bool utf8_ = false;
 
   TerminalCharset();  // bytes typed pass unchanged; no glyphs yet

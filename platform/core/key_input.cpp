@@ -55,7 +55,7 @@ void PipedKeys::take_key(std::deque<Key>& keys) {
   const std::size_t before = keys.size();
   while (pos_ < len_ && keys.size() == before) {
     int byte = bytes_[pos_++];
-    if (utf8_ && (byte = feed_utf8(static_cast<std::uint8_t>(byte))) < 0) continue;
+    if (utf8(static_cast<std::uint8_t>(byte)) && (byte = feed_utf8(static_cast<std::uint8_t>(byte))) < 0) continue;
     if (byte == '\r') continue;
     keys.push_back(char_key(byte == '\n' ? 13 : static_cast<std::uint8_t>(byte)));
   }

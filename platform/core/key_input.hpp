@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 #include "platform/core/codeset.hpp"
 #include "platform/core/host.hpp"
@@ -39,7 +40,10 @@ KeyWait read_key_press(Host& host, KeyDecoder& decoder, KeyDecoder::Step& step,
 // terminal's keys are.
 class PipedKeys {
  public:
-  explicit PipedKeys(bool utf8) : utf8_(utf8) {}
+  explicit PipedKeys(bool utf8) : utf8_(utf8 ? Utf8::yes : Utf8::no) {}
+  // Whether the input is UTF-8 asked only when a byte above ASCII comes:
+  // until then both read the same.
+  explicit PipedKeys(std::function<bool()> utf8) : ask_utf8_(std::move(utf8)) {}
 
   // Room for the host's next read, once everything read before is taken.
   std::uint8_t* buffer() { return bytes_; }
@@ -63,7 +67,14 @@ class PipedKeys {
   // The byte for the next key, or -1 when none is complete.
   int feed_utf8(std::uint8_t byte);
 
-  bool utf8_;
+  bool utf8(std::uint8_t byte) {
+    if (byte < 0x80 && !decoder_.pending()) return false;  // ASCII, the same either way
+    if (utf8_ == Utf8::unknown) utf8_ = ask_utf8_() ? Utf8::yes : Utf8::no;
+    return utf8_ == Utf8::yes;
+  }
+
+  enum class Utf8 { unknown, no, yes } utf8_ = Utf8::unknown;
+  std::function<bool()> ask_utf8_;
   Utf8Decoder decoder_;
   std::uint8_t bytes_[capacity];
   std::size_t pos_ = 0, len_ = 0;

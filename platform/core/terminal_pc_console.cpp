@@ -47,7 +47,6 @@ PcConsoleModes pc_console_modes(const PcConsoleStart& start) {
     modes.keypad_only = true;
   }
   modes.stream_on_terminal = start.output_terminal && !can_paint;
-  modes.utf8 = start.utf8_text;
   modes.raw_keys = start.input_terminal;
   return modes;
 }
@@ -65,17 +64,19 @@ class TerminalPcConsole final : public PcConsole {
   TerminalPcConsole(std::unique_ptr<Host> host, std::string_view program)
       : host_(std::move(host)),
         program_(program),
-        charset_(host_->terminal_charset()),
-        modes_(
-            pc_console_modes({host_->is_terminal(StandardStream::input), host_->is_terminal(StandardStream::output),
-                              host_->terminal_type(), host_->text_is_utf8(), host_->is_pipe(StandardStream::output)})) {
+        modes_(pc_console_modes({host_->is_terminal(StandardStream::input), host_->is_terminal(StandardStream::output),
+                                 host_->terminal_type(), host_->is_pipe(StandardStream::output)})) {
     break_flag = 0;
     host_->start(/*break_key=*/true);
     if (modes_.view == PcConsoleModes::View::keyboard_terminal && !host_->open_keyboard_terminal()) modes_.drop_view();
-    if (modes_.stream_on_terminal) terminal_text_.emplace(charset_);
+    // Only a terminal needs its charset: a start into pipes and files looks
+    // up no locale at all unless its text turns out not to be ASCII.
+    if (modes_.stream_on_terminal || modes_.view != PcConsoleModes::View::none || modes_.raw_keys)
+      charset_.emplace(host_->terminal_charset());
+    if (modes_.stream_on_terminal) terminal_text_.emplace(*charset_);
     if (modes_.view != PcConsoleModes::View::none) {
       model_.emplace();
-      view_.emplace(charset_);
+      view_.emplace(*charset_);
       size_ = host_->window_size(screen_on());
       host_->set_leave_sequence(screen_on(), TerminalView::reset_sequence());
     }
@@ -246,8 +247,8 @@ class TerminalPcConsole final : public PcConsole {
       write_stream_to_terminal(std::string_view(bytes, count));
       return;
     }
-    const std::size_t same = modes_.utf8 ? ascii_prefix(bytes, count) : count;
-    if (same == count) {
+    const std::size_t same = utf8_ == Utf8::no ? count : ascii_prefix(bytes, count);
+    if (same == count || !text_is_utf8()) {
       write_stream_out(bytes, count);
       return;
     }
@@ -304,7 +305,7 @@ class TerminalPcConsole final : public PcConsole {
     write_held_stream();  // whoever types sees the output first
     KeyDecoder::Step step;
     const char* error = nullptr;
-    switch (read_key_press(*host_, decoder_, step, &charset_, &error)) {
+    switch (read_key_press(*host_, decoder_, step, charset_ ? &*charset_ : nullptr, &error)) {
       case KeyWait::key:
         for (int i = 0; i < step.count; ++i) keys_.push_back(step.keys[i]);
         break;
@@ -343,7 +344,14 @@ class TerminalPcConsole final : public PcConsole {
   std::unique_ptr<Host> host_;
   std::string program_;
   // The terminal's codeset: what the view shows and what typed bytes mean.
-  TerminalCharset charset_;
+  std::optional<TerminalCharset> charset_;
+  // Whether text (the byte stream, piped keys) is UTF-8: asked of the host
+  // when the first byte above ASCII comes.
+  enum class Utf8 { unknown, no, yes } utf8_ = Utf8::unknown;
+  bool text_is_utf8() {
+    if (utf8_ == Utf8::unknown) utf8_ = host_->text_is_utf8() ? Utf8::yes : Utf8::no;
+    return utf8_ == Utf8::yes;
+  }
   PcConsoleModes modes_;
   bool ended_ = false;
   bool finished_ = false;
@@ -364,7 +372,7 @@ class TerminalPcConsole final : public PcConsole {
 
   KeyDecoder decoder_;
   std::deque<Key> keys_;
-  PipedKeys piped_{modes_.utf8};
+  PipedKeys piped_{[this] { return text_is_utf8(); }};
 };
 
 void finish_at_exit() {

@@ -22,7 +22,6 @@ struct PcConsoleStart {
   bool input_terminal = false;
   bool output_terminal = false;
   const char* terminal_type = nullptr;  // TERM; nullptr when unset
-  bool utf8_text = false;               // the locale's text is UTF-8
   bool output_pipe = false;             // standard output is a pipe: its reader shows it, if anyone
 };
 
@@ -40,8 +39,6 @@ struct PcConsoleModes {
   // The byte stream goes to a terminal that cannot paint: shown in its
   // charset, so that no byte of the data it would take as a control is raw.
   bool stream_on_terminal = false;
-  // The byte stream's text, and piped keys, are UTF-8.
-  bool utf8 = false;
   // Keys come from a raw terminal through the key decoder (else each byte
   // read is a key).
   bool raw_keys = false;

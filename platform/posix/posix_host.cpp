@@ -47,9 +47,12 @@ TerminalCharset PosixHost::terminal_charset() { return charset_for_codeset(codes
 bool PosixHost::text_is_utf8() { return names_utf8(codeset()); }
 
 void PosixHost::start(bool break_key) {
-  terminal::install_exit_handlers(/*interrupt_ends=*/!break_key);
+  interrupt_ends_ = !break_key;
+  terminal::ignore_broken_pipe();
   if (break_key) terminal::install_break_handler();
 }
+
+void PosixHost::guard() const { terminal::install_exit_handlers(interrupt_ends_); }
 
 void PosixHost::exit(int status) { std::exit(status); }
 
@@ -83,6 +86,7 @@ bool PosixHost::write_controlling_terminal(std::string_view bytes) {
 }
 
 void PosixHost::set_leave_sequence(ScreenOn screen, std::string_view bytes) {
+  guard();
   terminal::set_leave_sequence(screen_fd(screen), bytes);
 }
 
@@ -106,6 +110,7 @@ std::chrono::milliseconds PosixHost::now() {
 }
 
 bool PosixHost::enter_raw(RawKeys keys) {
+  guard();
   raw_ = terminal::enter_raw(0, keys == RawKeys::break_key ? terminal::Signals::keep : terminal::Signals::off);
   // Counted right after the switch, which makes the line mode's partial line
   // readable too; a key typed in between is raw already, and of those only
@@ -125,6 +130,12 @@ InputRead PosixHost::read_input(std::uint8_t* buffer, std::size_t capacity, int 
   if (!raw_ && !input_start_known_) {
     input_start_known_ = true;
     input_start_ = lseek(0, 0, SEEK_CUR);  // fails on a pipe or a terminal
+    if (input_start_ >= 0) {
+      // What this read takes and the program does not use is the next
+      // reader's, also if a signal ends the program before it is counted.
+      guard();
+      terminal::set_input_give_back(static_cast<off_t>(input_start_));
+    }
   }
   const InputRead read = read_descriptor(0, terminal::wakes(), raw_, buffer, capacity, timeout_ms);
   if (read.result == InputRead::Result::bytes && !raw_) input_read_ += static_cast<long long>(read.count);

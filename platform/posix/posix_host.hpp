@@ -48,6 +48,9 @@ class PosixHost final : public Host {
 
  private:
   int screen_fd(ScreenOn screen) const { return screen == ScreenOn::output ? 1 : keyboard_fd_; }
+  // The handlers that put things back on every way out, installed before the
+  // first thing there is to put back.
+  void guard() const;
 
   StandardOutput output_;
   int keyboard_fd_ = -1;  // the keyboard's terminal, opened for output
@@ -55,6 +58,7 @@ class PosixHost final : public Host {
   // encoding both ask.
   const std::string& codeset();
   std::string codeset_;
+  bool interrupt_ends_ = true;  // the interrupt key is no break key: it ends the program
   bool raw_ = false;
   // Bytes the terminal held when raw mode began, typed in its line mode,
   // still to be read: the line mode turned their CR into LF.

@@ -1,6 +1,7 @@
 #include "platform/posix/standard_streams.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,10 +24,24 @@ void StandardOutput::open() {
 
 bool StandardOutput::write(const char* bytes, std::size_t count) {
   if (error != 0) return false;
+  if (count >= bulk_write && !pipe_looked_at) widen_pipe();
   if (write_all(1, bytes, count)) return true;
   if (errno == EPIPE && !sigpipe_ignored_at_start) terminal::restore_and_die(SIGPIPE);
   error = errno;
   return false;
+}
+
+void StandardOutput::widen_pipe() {
+  pipe_looked_at = true;
+#ifdef F_SETPIPE_SZ
+  // A pipe holds 64 KiB, so each large write waits for its reader once or
+  // twice and the two take turns; in a pipe of 1 MiB (what an unprivileged
+  // process may ask for) they run side by side, at about twice the rate. A
+  // pipe at its limit, or a user at the kernel's total, keeps what it has.
+  struct stat st {};
+  if (fstat(1, &st) == 0 && S_ISFIFO(st.st_mode) && fcntl(1, F_GETPIPE_SZ) < wide_pipe)
+    static_cast<void>(fcntl(1, F_SETPIPE_SZ, wide_pipe));
+#endif
 }
 
 void write_error_line(std::string_view line, bool after_text) {

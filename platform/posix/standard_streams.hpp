@@ -29,6 +29,14 @@ struct StandardOutput {
   // terminal's restore, unless SIGPIPE was ignored at start (then `error` is
   // EPIPE, and the console ends the program with the write error).
   bool write(const char* bytes, std::size_t count);
+
+ private:
+  // At the first large write, a pipe is made wider, once: only a program
+  // that writes in bulk asks the kernel for the room.
+  static constexpr std::size_t bulk_write = 32768;
+  static constexpr int wide_pipe = 1 << 20;
+  bool pipe_looked_at = false;
+  void widen_pipe();
 };
 
 // Writes `line` and a line end on standard error. When standard error is a

@@ -451,7 +451,6 @@ void install_exit_handlers(bool interrupt_ends) {
   exit_handlers_installed = true;
   static_cast<void>(std::atexit(at_exit));  // fails only when out of memory, before raw mode
   const AllSignalsHeld held;
-  set_handler(SIGPIPE, SIG_IGN, 0);
   // Every other signal whose default action ends the program, sent by a user,
   // a parent or a limit (the CPU time or file size limit): restore, then die
   // by it. The crash signals (abort() from an uncaught exception, a fault)
@@ -471,6 +470,8 @@ void install_exit_handlers(bool interrupt_ends) {
   for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) take_over(sig, on_stop, SA_RESTART);
   set_handler(SIGCONT, on_continue, SA_RESTART);
 }
+
+void ignore_broken_pipe() { set_handler(SIGPIPE, SIG_IGN, 0); }
 
 void install_break_handler() {
   wakes_installed = true;

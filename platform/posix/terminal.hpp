@@ -51,11 +51,16 @@ void set_input_give_back(off_t offset);
 // or already handled by something else (a sanitizer) is left alone.
 // The dying program never waits for the terminal: what of the leave sequence
 // a terminal that has stopped reading cannot take, a child of its own writes
-// once it reads again. Ignores SIGPIPE, so that a write to a pipe whose reader has gone fails with
+// once it reads again. Installed once there is something to put back (raw
+// mode, a leave sequence, a file's unused input) and before it is there: a
+// start into pipes pays none of its fifty-odd calls.
+void install_exit_handlers(bool interrupt_ends);
+
+// Ignores SIGPIPE, so that a write to a pipe whose reader has gone fails with
 // EPIPE where it is made: the consoles then end the program by SIGPIPE
 // themselves, after the restore (restore_and_die), unless it was started
-// with SIGPIPE ignored.
-void install_exit_handlers(bool interrupt_ends);
+// with SIGPIPE ignored. At start.
+void ignore_broken_pipe();
 
 // Restores the terminal, then dies by `sig` with its default action, so the
 // parent sees the program ended by that signal.

@@ -43,14 +43,21 @@ class FakeHost final : public Host {
   std::size_t given_back = 0;  // input bytes handed back unused
   bool raw = false;
   std::deque<int> timeouts;  // of every read, in order
+  int codeset_asked = 0;     // calls of terminal_charset and text_is_utf8
 
   bool is_terminal(StandardStream s) override {
     return s == StandardStream::input ? input_terminal : s == StandardStream::output && output_terminal;
   }
   bool is_pipe(StandardStream s) override { return s == StandardStream::output && output_pipe; }
   const char* terminal_type() override { return term; }
-  TerminalCharset terminal_charset() override { return charset; }
-  bool text_is_utf8() override { return utf8; }
+  TerminalCharset terminal_charset() override {
+    ++codeset_asked;
+    return charset;
+  }
+  bool text_is_utf8() override {
+    ++codeset_asked;
+    return utf8;
+  }
   void start(bool) override {}
   [[noreturn]] void exit(int status) override { throw ProgramExit{status}; }
   bool write_output(const char* bytes, std::size_t count) override {

@@ -97,8 +97,7 @@ TEST(KeyPress, AReadErrorIsAFailureWithItsReason) {
 }
 
 // Piped bytes: every byte a key, one at a time.
-std::vector<Key> piped_keys(bool utf8, const std::vector<std::string>& reads) {
-  PipedKeys piped(utf8);
+std::vector<Key> piped_keys(PipedKeys& piped, const std::vector<std::string>& reads) {
   std::deque<Key> keys;
   for (const std::string& r : reads) {
     std::copy(r.begin(), r.end(), piped.buffer());
@@ -140,7 +139,20 @@ TEST(PipedKeys, EachByteAKey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(piped_keys(c.utf8, c.reads), c.keys);
+    PipedKeys told(c.utf8);
+    EXPECT_EQ(piped_keys(told, c.reads), c.keys);
+    // Asked only at the first byte above ASCII (a start into pipes looks up
+    // no locale for ASCII text), and then the same keys.
+    int asked = 0;
+    PipedKeys asking([&] {
+      ++asked;
+      return c.utf8;
+    });
+    EXPECT_EQ(piped_keys(asking, c.reads), c.keys);
+    bool upper_half = false;
+    for (const std::string& r : c.reads)
+      for (char b : r) upper_half |= static_cast<unsigned char>(b) >= 0x80;
+    EXPECT_EQ(asked, upper_half ? 1 : 0);
   }
 }
 

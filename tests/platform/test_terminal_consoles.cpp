@@ -28,28 +28,24 @@ TEST(PcConsoleModes, FromWhatTheConsoleIsStartedWith) {
     PcConsoleModes modes;
   };
   const Case cases[] = {
-      {"a terminal both ways", {true, true, "xterm", true}, {View::output, false, false, true, true, 8}},
+      {"a terminal both ways", {true, true, "xterm"}, {View::output, false, false, true, 8}},
       {"output redirected: the screen on the keyboard's terminal, the stream logged",
-       {true, false, "xterm", false},
-       {View::keyboard_terminal, true, false, false, true, 512}},
-      {"pipes both ways", {false, false, "xterm", true}, {View::none, false, false, true, false, 0}},
-      {"output a terminal, keys piped", {false, true, "xterm", false}, {View::output, false, false, false, false, 8}},
-      {"a dumb terminal takes the stream in its charset",
-       {true, true, "dumb", false},
-       {View::none, false, true, false, true, 0}},
-      {"TERM unset: nothing known, the stream",
-       {true, true, nullptr, false},
-       {View::none, false, true, false, true, 0}},
+       {true, false, "xterm"},
+       {View::keyboard_terminal, true, false, true, 512}},
+      {"pipes both ways", {false, false, "xterm"}, {View::none, false, false, false, 0}},
+      {"output a terminal, keys piped", {false, true, "xterm"}, {View::output, false, false, false, 8}},
+      {"a dumb terminal takes the stream in its charset", {true, true, "dumb"}, {View::none, false, true, true, 0}},
+      {"TERM unset: nothing known, the stream", {true, true, nullptr}, {View::none, false, true, true, 0}},
       {"output into a pipe: its reader shows the stream, the keyboard's terminal only gets the keypad mode",
-       {true, false, "xterm", true, true},
-       {View::none, false, false, true, true, 0, true}},
+       {true, false, "xterm", true},
+       {View::none, false, false, true, 0, true}},
       {"output into a pipe from a dumb terminal: only the stream",
-       {true, false, "dumb", true, true},
-       {View::none, false, false, true, true, 0, false}},
-      {"keys and output piped", {false, false, "xterm", true, true}, {View::none, false, false, true, false, 0}},
+       {true, false, "dumb", true},
+       {View::none, false, false, true, 0, false}},
+      {"keys and output piped", {false, false, "xterm", true}, {View::none, false, false, false, 0}},
       {"output redirected from a dumb terminal: only the stream",
-       {true, false, "dumb", false},
-       {View::none, false, false, false, true, 0}},
+       {true, false, "dumb"},
+       {View::none, false, false, true, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -103,6 +99,41 @@ TEST(TerminalPcConsole, PipedKeysAndTheStream) {
   EXPECT_EQ(host.output, "x\xC5\xBC");
   EXPECT_EQ(host.errors, "");
   EXPECT_GE(host.restores, 1);
+}
+
+// Into pipes and files the locale is asked about only when text above ASCII
+// comes (a start with ASCII text looks none up), once, and the stream and keys
+// are then as they would have been.
+TEST(TerminalPcConsole, LocaleAskedOnlyForTextAboveAscii) {
+  struct Case {
+    const char* what;
+    bool utf8;
+    std::string input;
+    std::string written;
+    std::string output;
+    int asked;
+  };
+  const Case cases[] = {
+      {"ASCII both ways", true, "ab\n", "x\r\n", "x\r\n", 0},
+      {"a letter written, UTF-8", true, "a\n", "x\xBE", "x\xC5\xBC", 1},
+      {"a letter written, not UTF-8: the code page byte", false, "a\n", "x\xBE", "x\xBE", 1},
+      {"a letter typed, then one written", true, "\xC5\xBC\n", "\xBE", "\xC5\xBC", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto owned = std::make_unique<FakeHost>();
+    FakeHost& host = *owned;
+    host.utf8 = c.utf8;
+    host.input = {c.input};
+    auto pc = pc_console(std::move(owned));
+    Key key;
+    while (pc->read_key(key) == KeyRead::key) {
+    }
+    pc->stream_write(reinterpret_cast<const std::uint8_t*>(c.written.data()), c.written.size());
+    EXPECT_EQ(exit_status([&] { pc->exit(0); }), 0);
+    EXPECT_EQ(host.output, c.output);
+    EXPECT_EQ(host.codeset_asked, c.asked);
+  }
 }
 
 // The byte stream is written before a read that would wait, for a script

@@ -8,8 +8,12 @@
 # The tests use std::bit_cast; see the header. The scripted consoles end a
 # program by throwing, which the tests catch: the programs themselves are
 # built without exceptions, the tests with.
+# What a program's frames own on the heap is not freed when such a throw
+# passes them (they have no unwinding of their own), so a test that runs a
+# program many times needs a heap that grows; the page's modules start afresh
+# for every run.
 add_compile_options(-include ${CMAKE_CURRENT_LIST_DIR}/std_bit_cast.hpp -fexceptions)
-add_link_options(-fexceptions)
+add_link_options(-fexceptions "SHELL:-s ALLOW_MEMORY_GROWTH=1")
 
 add_unit_test(test_platform_keys ${CMAKE_CURRENT_LIST_DIR}/../platform/test_key_decoder.cpp)
 target_link_libraries(test_platform_keys PRIVATE platform_core)
