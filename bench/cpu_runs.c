@@ -1,10 +1,11 @@
-/* The CPU time (user and system, in microseconds) of a command's run: the
-   median of RUNS runs, each started with posix_spawn and reaped with wait4, so
-   that what is counted is the program's own (no shell's fork copying itself,
-   no coarser clock than the kernel's) and a run slowed by another process on
-   a busy machine does not move the figure.
+/* CPU time (user and system) of a command's runs, side by side with a
+   yardstick's: the two run in turn, RUNS times each, every run started with
+   posix_spawn and reaped with wait4, so that what is counted is the
+   program's own (no shell's fork copying itself, no coarser clock than the
+   kernel's). Prints the ratio of the two medians: a run slowed by another
+   process on a busy machine moves neither, and a slow spell falls on both.
 
-     cpu_runs RUNS INPUT pipe|file PROGRAM [ARGUMENTS...]
+     cpu_runs RUNS  INPUT pipe|file PROGRAM [ARGUMENTS...]  --vs  INPUT pipe|file YARDSTICK [ARGUMENTS...]
 
    Standard input is INPUT's bytes, through a pipe (written whole before the
    program starts, as `printf ... | program` would) or the file itself;
@@ -22,65 +23,96 @@
 
 extern char** environ;
 
-static int by_value(const void* a, const void* b) {
-  const long long x = *(const long long*)a, y = *(const long long*)b;
-  return (x > y) - (x < y);
-}
+struct command {
+  const char* input_path;
+  int piped;
+  char input[4096];
+  size_t length;
+  char** argv;
+  long long* times;
+};
 
 static void fail(const char* what) {
   perror(what);
   exit(2);
 }
 
-int main(int argc, char** argv) {
-  if (argc < 5) {
-    fputs("usage: cpu_runs RUNS INPUT pipe|file PROGRAM [ARGUMENTS...]\n", stderr);
-    return 2;
-  }
-  const long runs = atol(argv[1]);
-  const int piped = strcmp(argv[3], "pipe") == 0;
-  char input[4096];
-  ssize_t length = 0;
-  if (piped) {
-    const int fd = open(argv[2], O_RDONLY);
-    if (fd < 0 || (length = read(fd, input, sizeof input)) < 0) fail(argv[2]);
+static int by_value(const void* a, const void* b) {
+  const long long x = *(const long long*)a, y = *(const long long*)b;
+  return (x > y) - (x < y);
+}
+
+/* INPUT pipe|file PROGRAM [ARGUMENTS...], up to "--vs" or the end. */
+static void parse(struct command* c, char** args, long runs) {
+  c->input_path = args[0];
+  c->piped = strcmp(args[1], "pipe") == 0;
+  c->argv = args + 2;
+  if (c->piped) {
+    const int fd = open(c->input_path, O_RDONLY);
+    ssize_t n;
+    if (fd < 0 || (n = read(fd, c->input, sizeof c->input)) < 0) fail(c->input_path);
+    c->length = (size_t)n;
     close(fd);
   }
+  if ((c->times = malloc(sizeof *c->times * (size_t)runs)) == NULL) fail("malloc");
+}
+
+static long long run(const struct command* c, int null_fd) {
+  int in_fd, pipe_fds[2];
+  if (c->piped) {
+    if (pipe(pipe_fds) != 0) fail("pipe");
+    if (write(pipe_fds[1], c->input, c->length) != (ssize_t)c->length) fail("write");
+    close(pipe_fds[1]);
+    in_fd = pipe_fds[0];
+  } else if ((in_fd = open(c->input_path, O_RDONLY)) < 0) {
+    fail(c->input_path);
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
+  posix_spawn_file_actions_adddup2(&actions, null_fd, 1);
+  posix_spawn_file_actions_adddup2(&actions, null_fd, 2);
+  pid_t pid;
+  const int error = posix_spawn(&pid, c->argv[0], &actions, NULL, c->argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in_fd);
+  if (error != 0) {
+    errno = error;
+    fail(c->argv[0]);
+  }
+  int status;
+  struct rusage usage;
+  if (wait4(pid, &status, 0, &usage) != pid) fail("wait4");
+  return (long long)usage.ru_utime.tv_sec * 1000000 + usage.ru_utime.tv_usec +
+         (long long)usage.ru_stime.tv_sec * 1000000 + usage.ru_stime.tv_usec;
+}
+
+static double median(long long* times, long runs) {
+  qsort(times, (size_t)runs, sizeof *times, by_value);
+  return runs % 2 ? (double)times[runs / 2] : (times[runs / 2 - 1] + times[runs / 2]) / 2.0;
+}
+
+int main(int argc, char** argv) {
+  int vs = 0;
+  for (int i = 1; i < argc; ++i)
+    if (strcmp(argv[i], "--vs") == 0) vs = i;
+  const long runs = argc > 1 ? atol(argv[1]) : 0;
+  if (runs < 1 || vs < 5 || argc - vs < 4) {
+    fputs("usage: cpu_runs RUNS INPUT pipe|file PROGRAM [ARGUMENTS...] --vs INPUT pipe|file YARDSTICK [ARGUMENTS...]\n",
+          stderr);
+    return 2;
+  }
+  argv[vs] = NULL; /* ends the program's arguments */
+  struct command program, yardstick;
+  parse(&program, argv + 2, runs);
+  parse(&yardstick, argv + vs + 1, runs);
   const int null_fd = open("/dev/null", O_WRONLY);
   if (null_fd < 0) fail("/dev/null");
-  if (runs < 1) return 2;
-  long long* times = malloc(sizeof *times * (size_t)runs);
-  if (times == NULL) fail("malloc");
   for (long i = 0; i < runs; ++i) {
-    int in_fd, pipe_fds[2] = {-1, -1};
-    if (piped) {
-      if (pipe(pipe_fds) != 0) fail("pipe");
-      if (write(pipe_fds[1], input, (size_t)length) != length) fail("write");
-      close(pipe_fds[1]);
-      in_fd = pipe_fds[0];
-    } else if ((in_fd = open(argv[2], O_RDONLY)) < 0) {
-      fail(argv[2]);
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
-    posix_spawn_file_actions_adddup2(&actions, null_fd, 1);
-    posix_spawn_file_actions_adddup2(&actions, null_fd, 2);
-    pid_t pid;
-    const int error = posix_spawn(&pid, argv[4], &actions, NULL, argv + 4, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in_fd);
-    if (error != 0) {
-      errno = error;
-      fail(argv[4]);
-    }
-    int status;
-    struct rusage usage;
-    if (wait4(pid, &status, 0, &usage) != pid) fail("wait4");
-    times[i] = (long long)usage.ru_utime.tv_sec * 1000000 + usage.ru_utime.tv_usec +
-                (long long)usage.ru_stime.tv_sec * 1000000 + usage.ru_stime.tv_usec;
+    program.times[i] = run(&program, null_fd);
+    yardstick.times[i] = run(&yardstick, null_fd);
   }
-  qsort(times, (size_t)runs, sizeof *times, by_value);
-  printf("%lld\n", runs % 2 ? times[runs / 2] : (times[runs / 2 - 1] + times[runs / 2]) / 2);
+  const double y = median(yardstick.times, runs);
+  printf("%.4f\n", y > 0 ? median(program.times, runs) / y : 0.0);
   return 0;
 }

@@ -14,8 +14,8 @@
 #     printf port.
 # A measurement, not a test.
 #
-# CPU times are taken by cpu_runs (the median run, from wait4), wall times
-# here.
+# CPU times are taken by cpu_runs (program and yardstick in turn, the ratio
+# of their median runs, from wait4), wall times here.
 #
 #   speed_bench.sh CPU_RUNS TRIVIAL PISUM HARMSUM NOTECOMBO STARTRI STARTRI_PLAIN FLOAT_PORT NOTECOMBO_PLAIN [ROUNDS]
 set -eu
@@ -38,9 +38,9 @@ printf '32767\nok\n' > "$dir/startri_tall"
 printf '32767 32767 32767 32760\n' > "$dir/notecombo_all"
 printf '%s\n' "$eps" > "$dir/eps"
 
-# cpu_us RUNS INPUT pipe|file COMMAND...: the CPU time of COMMAND's median
-# run of RUNS, standard input INPUT's bytes through a pipe or the file itself.
-cpu_us() { "$cpu_runs" "$@"; }
+# cpu_ratio RUNS INPUT pipe|file COMMAND... --vs INPUT pipe|file YARDSTICK...:
+# the ratio of the two's median CPU times, the runs taking turns (cpu_runs).
+cpu_ratio() { "$cpu_runs" "$@"; }
 
 # piped_us INPUT COMMAND...: the wall time of one run into `cat >/dev/null`.
 piped_us() {
@@ -56,26 +56,22 @@ piped_us() {
 cmp <("$startri" < "$dir/startri_tall") <("$startri_plain" < "$dir/startri_tall") || { echo "the startri port writes other bytes" >&2; exit 1; }
 cmp <("$notecombo" < "$dir/notecombo_all") <("$notecombo_plain" < "$dir/notecombo_all") || { echo "the notecombo port writes other bytes" >&2; exit 1; }
 
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f\n", a / b }'; }
 declare -A ratios
 add() { ratios[$1]+="$2 "; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f\n", a / b }'; }
 
 for ((r = 0; r < rounds; r++)); do
   # As a script starts them: `printf ... | program`.
-  t=$(cpu_us "$starts" "$dir/trivial" pipe "$trivial")
-  add pisum_start "$(ratio "$(cpu_us "$starts" "$dir/pisum" pipe "$pisum")" "$t")"
-  t2=$(cpu_us "$starts" "$dir/trivial" pipe "$trivial")
-  add startri_start "$(ratio "$(cpu_us "$starts" "$dir/startri" pipe "$startri")" "$t2")"
-  t3=$(cpu_us "$starts" "$dir/trivial" pipe "$trivial")
-  add notecombo_start "$(ratio "$(cpu_us "$starts" "$dir/notecombo" pipe "$notecombo")" "$t3")"
+  add pisum_start "$(cpu_ratio "$starts" "$dir/pisum" pipe "$pisum" --vs "$dir/trivial" pipe "$trivial")"
+  add startri_start "$(cpu_ratio "$starts" "$dir/startri" pipe "$startri" --vs "$dir/trivial" pipe "$trivial")"
+  add notecombo_start "$(cpu_ratio "$starts" "$dir/notecombo" pipe "$notecombo" --vs "$dir/trivial" pipe "$trivial")"
   # And with the input a file, where the program must be ready to give back
   # what it read and did not use.
-  t4=$(cpu_us "$starts" "$dir/trivial" file "$trivial")
-  add startri_file "$(ratio "$(cpu_us "$starts" "$dir/startri" file "$startri")" "$t4")"
+  add startri_file "$(cpu_ratio "$starts" "$dir/startri" file "$startri" --vs "$dir/trivial" file "$trivial")"
   add startri_pipe "$(ratio "$(piped_us "$dir/startri_tall" "$startri")" "$(piped_us "$dir/startri_tall" "$startri_plain")")"
-  add startri_null "$(ratio "$(cpu_us 1 "$dir/startri_tall" file "$startri")" "$(cpu_us 1 "$dir/startri_tall" file "$startri_plain")")"
-  add harmsum "$(ratio "$(cpu_us 21 "$dir/eps" pipe "$harmsum")" "$(cpu_us 5 "$dir/eps" pipe "$float_port" "$eps")")"
-  add notecombo_all "$(ratio "$(cpu_us 1 "$dir/notecombo_all" file "$notecombo")" "$(cpu_us 1 "$dir/notecombo_all" file "$notecombo_plain")")"
+  add startri_null "$(cpu_ratio 3 "$dir/startri_tall" file "$startri" --vs "$dir/startri_tall" file "$startri_plain")"
+  add harmsum "$(cpu_ratio 5 "$dir/eps" pipe "$harmsum" --vs "$dir/eps" pipe "$float_port" "$eps")"
+  add notecombo_all "$(cpu_ratio 11 "$dir/notecombo_all" file "$notecombo" --vs "$dir/notecombo_all" file "$notecombo_plain")"
 done
 
 median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.2f (%.2f-%.2f)", m, v[1], v[NR] }'; }
