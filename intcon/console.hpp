@@ -29,7 +29,8 @@ class Console {
   // Shows one byte at the cursor by the screen writer's rules.
   void screen_write(std::uint8_t byte) { writer_.screen_write(byte); }
   void write_bytes(const std::uint8_t* bytes, std::size_t count) { writer_.write_bytes(bytes, count); }
-  std::uint8_t* field_room_at() { return writer_.field_room_at(); }
+  bool has_field_room() const { return writer_.has_field_room(); }
+  ScreenWriter::Byte* field_start() { return writer_.field_start(); }
   void commit_field(std::size_t count) { writer_.commit_field(count); }
   // The same byte `count` times, as screen_write would show it.
   void write_run(std::uint8_t byte, std::size_t count) { writer_.write_run(byte, count); }

@@ -4,8 +4,6 @@
 #include "intcon/io.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 
 namespace intcon {
 
@@ -137,96 +135,18 @@ void Io::write_blanks(long count) {
   if (count > 0) console_.write_run(' ', static_cast<std::size_t>(count));
 }
 
-void Io::write_text(std::string_view text, std::int16_t width) {
-  if (io_error_ != 0) return;
-  write_blanks(static_cast<long>(width) - static_cast<long>(text.size()));
-  console_.write_bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-}
-
-namespace {
-
-constexpr std::size_t room = ScreenWriter::field_room;
-constexpr char room_of_blanks[room + 1] = "                ";
-
-std::size_t digit_count(std::uint32_t v) {
-  std::size_t n = 1;
-  for (std::uint32_t bound = 10; n < 10 && v >= bound; bound *= 10) ++n;
-  return n;
-}
-
-// "00" to "99": two digits for each division.
-constexpr auto digit_pairs = [] {
-  std::array<char, 200> pairs{};
-  for (std::size_t i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
-// The decimal digits of v, ending at `end`; returns their start.
-std::uint8_t* put_digits(std::uint32_t v, std::uint8_t* end) {
-  while (v >= 100) {
-    const std::size_t pair = 2 * std::size_t{v % 100};
-    v /= 100;
-    *--end = static_cast<std::uint8_t>(digit_pairs[pair + 1]);
-    *--end = static_cast<std::uint8_t>(digit_pairs[pair]);
-  }
-  if (v >= 10) {
-    const std::size_t pair = 2 * std::size_t{v};
-    *--end = static_cast<std::uint8_t>(digit_pairs[pair + 1]);
-    *--end = static_cast<std::uint8_t>(digit_pairs[pair]);
-  } else {
-    *--end = static_cast<std::uint8_t>('0' + v);
-  }
-  return end;
-}
-
-}  // namespace
-
-// A short field is built where it goes in the writer's buffer: sixteen
-// blanks in one store, then the text over the last of them.
-void Io::write_char_field(char c, std::int16_t width) {
-  const auto byte = static_cast<std::uint8_t>(c);
-  if (io_error_ == 0 && static_cast<std::size_t>(width) <= room && !ScreenWriter::is_control(byte)) {
-    if (std::uint8_t* out = console_.field_room_at()) {
-      std::memcpy(out, room_of_blanks, room);
-      out[width - 1] = byte;
-      console_.commit_field(static_cast<std::size_t>(width));
-      return;
-    }
-  }
+void Io::write_char_field_slow(std::uint8_t byte, std::int16_t width) {
   write_blanks(width - 1);
   console_.screen_write(byte);
 }
 
-void Io::write_number(std::int32_t value, std::int16_t width) {
-  if (io_error_ != 0) return;
+void Io::write_number_slow(std::int32_t value, std::size_t field, std::size_t length) {
   const std::uint32_t v = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  const std::size_t length = digit_count(v) + (value < 0 ? 1u : 0u);  // at most 11
-  const std::size_t field =
-      width > 0 && static_cast<std::size_t>(width) > length ? static_cast<std::size_t>(width) : length;
-  std::uint8_t* out = field <= room ? console_.field_room_at() : nullptr;
   std::uint8_t text[11];
-  std::uint8_t* end = text + length;
-  if (out != nullptr) {
-    std::memcpy(out, room_of_blanks, room);
-    end = out + field;
-  }
-  std::uint8_t* const p = put_digits(v, end);
+  std::uint8_t* const p = digits::put(v, text + length);
   if (value < 0) p[-1] = '-';
-  if (out != nullptr) {
-    console_.commit_field(field);
-    return;
-  }
   write_blanks(static_cast<long>(field - length));
   console_.write_bytes(text, length);
-}
-
-void Io::end_output_line() {
-  if (io_error_ != 0) return;
-  console_.screen_write(carriage_return);
-  console_.screen_write(line_feed);
 }
 
 void Io::write_char_statements(char c, std::int32_t count, SourceLocation where) {

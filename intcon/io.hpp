@@ -7,6 +7,8 @@
 // returns at once, so the rest of a failed statement does nothing.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,6 +45,50 @@ struct SourceLocation {
 // "<base name of the source file without extension>:<line>".
 std::string location_text(const SourceLocation& where);
 
+// The decimal digits of a field, built in place by the writer's fast path.
+namespace digits {
+
+// How many decimal digits v has: the bit length gives the count or one more,
+// one compare tells which.
+inline constexpr std::uint32_t powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+inline std::size_t count(std::uint32_t v) {
+  const auto guess = static_cast<std::size_t>(std::bit_width(v | 1u) * 1233 >> 12);  // 1233 / 4096 ~ log10(2)
+  return guess + ((v | 1u) >= powers[guess] ? 1u : 0u);
+}
+
+// "00" to "99": two digits for each division.
+inline constexpr auto pairs = [] {
+  std::array<char, 200> p{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    p[2 * i] = static_cast<char>('0' + i / 10);
+    p[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return p;
+}();
+
+// The decimal digits of v, ending at `end`; returns their start. Stored as
+// the writer's bytes, so that the writer's own state stays in registers
+// (see ScreenWriter::Byte); a number's own buffer takes the same bytes.
+template <class Byte>
+Byte* put(std::uint32_t v, Byte* end) {
+  const auto pair = [&](std::uint32_t two) {
+    end -= 2;
+    end[0] = Byte(pairs[2 * std::size_t{two}]);
+    end[1] = Byte(pairs[2 * std::size_t{two} + 1]);
+  };
+  while (v >= 100) {
+    pair(v % 100);
+    v /= 100;
+  }
+  if (v >= 10)
+    pair(v);
+  else
+    *--end = Byte('0' + v);
+  return end;
+}
+
+}  // namespace digits
+
 class Io {
  public:
   explicit Io(platform::PcConsole& pc);
@@ -53,7 +99,12 @@ class Io {
   // 16 bits would turn 40000 notes into -25536 without a word.
   std::int16_t read_number16();
   void end_input_line();
-  void write_text(std::string_view text, std::int16_t width);
+  void write_text(std::string_view text, std::int16_t width) {
+    if (io_error_ != 0) return;
+    if (width > 0 && static_cast<std::size_t>(width) > text.size()) [[unlikely]]
+      write_blanks(static_cast<long>(width) - static_cast<long>(text.size()));
+    console_.write_bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  }
   void write_char(char c, std::int16_t width) {
     // With an error pending the console holds every write (see set_error).
     if (width > 1) [[unlikely]] {
@@ -62,8 +113,29 @@ class Io {
     }
     console_.screen_write(static_cast<std::uint8_t>(c));
   }
-  void write_number(std::int32_t value, std::int16_t width);
-  void end_output_line();
+  // A field of up to field_room bytes is built where it goes in the
+  // writer's buffer: blanks in one store, then the digits over the last.
+  void write_number(std::int32_t value, std::int16_t width) {
+    if (io_error_ != 0) return;
+    const std::uint32_t v = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    const std::size_t length = digits::count(v) + (value < 0 ? 1u : 0u);  // at most 11
+    const std::size_t field =
+        width > 0 && static_cast<std::size_t>(width) > length ? static_cast<std::size_t>(width) : length;
+    if (field > field_room || !console_.has_field_room()) [[unlikely]] {
+      write_number_slow(value, field, length);
+      return;
+    }
+    ScreenWriter::Byte* const out = console_.field_start();
+    blank_room(out);
+    ScreenWriter::Byte* const p = digits::put(v, out + field);
+    if (value < 0) p[-1] = ScreenWriter::Byte{'-'};
+    console_.commit_field(field);
+  }
+  void end_output_line() {
+    if (io_error_ != 0) return;
+    console_.screen_write(control::carriage_return);
+    console_.screen_write(control::line_feed);
+  }
 
   // `count` statements of write_char(c, 0) and check_io, issued as one run:
   // every byte, cell, wrap and scroll is what the statements one by one would
@@ -103,8 +175,29 @@ class Io {
     io_error_ = code;
     console_.hold_output(true);
   }
+  static constexpr std::size_t field_room = ScreenWriter::field_room;
+  static void blank_room(ScreenWriter::Byte* out) {
+    for (std::size_t i = 0; i < field_room; ++i) out[i] = ScreenWriter::Byte{' '};
+  }
+
   void write_blanks(long count);
-  void write_char_field(char c, std::int16_t width);
+  // A short field of a printable byte is built where it goes, as a number's.
+  void write_char_field(char c, std::int16_t width) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (io_error_ == 0 && static_cast<std::size_t>(width) <= field_room && !ScreenWriter::is_control(byte)) {
+      if (console_.has_field_room()) [[likely]] {
+        ScreenWriter::Byte* const out = console_.field_start();
+        blank_room(out);
+        out[width - 1] = ScreenWriter::Byte{byte};
+        console_.commit_field(static_cast<std::size_t>(width));
+        return;
+      }
+    }
+    write_char_field_slow(byte, width);
+  }
+  void write_char_field_slow(std::uint8_t byte, std::int16_t width);
+  // A number whose field is too long for the fast path, or finds no room.
+  void write_number_slow(std::int32_t value, std::size_t field, std::size_t length);
   // The location comes by value so the hot path builds nothing for it.
   [[noreturn]] void fail(const char* file, unsigned line);
 

@@ -48,6 +48,12 @@ class ScreenWriter {
     held,
   };
 
+  // The buffers' own byte type: a store through it cannot alias the writer's
+  // other members (as a char type's would), so the compiler keeps them in
+  // registers across a run of writes. Whoever builds a field in place
+  // stores through it too.
+  enum class Byte : std::uint8_t {};
+
   explicit ScreenWriter(platform::PcConsole& pc);
   ScreenWriter(const ScreenWriter&) = delete;
   ScreenWriter& operator=(const ScreenWriter&) = delete;
@@ -71,23 +77,21 @@ class ScreenWriter {
   // stream, where they fit in the buffer, in one copy.
   void write_bytes(const std::uint8_t* bytes, std::size_t count) {
     if (mode_ == Mode::stream && static_cast<std::size_t>(gate_ - next_) >= count) [[likely]] {
-      std::memcpy(next_, bytes, count);
+      for (std::size_t i = 0; i < count; ++i) next_[i] = Byte{bytes[i]};  // not memcpy: it may alias anything
       next_ += count;
       return;
     }
     for (std::size_t i = 0; i < count; ++i) screen_write(bytes[i]);
   }
 
-  // A short field of printable bytes written in place: 16 bytes of the
-  // buffer to build it in, then commit_field with its length (at most 16);
-  // nullptr when there is no such room and the field must go byte by byte.
+  // A short field of printable bytes written in place: while
+  // has_field_room(), 16 bytes of the buffer at field_start() to build it
+  // in, then commit_field with its length (at most 16); else the field must
+  // go byte by byte. Logged or held, the gate is at or behind the next byte
+  // (open_gate), so only the plain stream and screen ever have the room.
   static constexpr std::size_t field_room = 16;
-  std::uint8_t* field_room_at() {
-    if (gate_ - next_ >= static_cast<std::ptrdiff_t>(field_room) && (mode_ == Mode::stream || mode_ == Mode::screen))
-        [[likely]]
-      return reinterpret_cast<std::uint8_t*>(next_);
-    return nullptr;
-  }
+  bool has_field_room() const { return gate_ - next_ >= static_cast<std::ptrdiff_t>(field_room); }
+  Byte* field_start() { return next_; }
   void commit_field(std::size_t count) { next_ += count; }
 
   // The same byte `count` times, as that many screen_write calls would show
@@ -132,10 +136,6 @@ class ScreenWriter {
   std::uint8_t attribute() const { return attr_; }
 
  private:
-  // The buffers' own byte type: a store through it cannot alias the writer's
-  // other members (as a char type's would), so the compiler keeps them in
-  // registers across a run of writes.
-  enum class Byte : std::uint8_t {};
   static constexpr std::size_t stream_capacity = 65536;
 
   // Every byte the plain path does not take: the byte log, a full stream

@@ -111,6 +111,54 @@ HarmonicEnd last_pass(float eps) {
   return {last, true};
 }
 
+// The last pass in [lo, hi] whose term is above `lowest`, given that
+// term(lo) is; the terms being non-increasing, the passes above it are the
+// first ones. The float term of pass j is 1/j to within half its last place,
+// so the answer lies a pass or so from 1/lowest: a search from there, in
+// steps that double, then a bisection of what they bracket, finds it in a
+// few divisions where a bisection of the whole range would take some twenty.
+template <class Steps>
+std::int64_t last_above(double lowest, std::int64_t lo, std::int64_t hi) {
+  const auto above = [lowest](std::int64_t j) { return static_cast<double>(term<Steps>(j)) > lowest; };
+  if (hi <= lo) return lo;  // no room for a run: a run of one is none
+  // 1/lowest is at most 2^24 here (suma >= 1, so u >= 2^-23), but is clamped
+  // before the conversion all the same.
+  const auto guess =
+      static_cast<std::int64_t>(std::clamp(1.0 / lowest, static_cast<double>(lo), static_cast<double>(hi)));
+  // From here on: term(lo) is above, and the answer is in [lo, hi].
+  if (above(guess)) {
+    lo = guess;
+    for (std::int64_t step = 1; lo < hi; step *= 2) {
+      const std::int64_t next = std::min(hi, lo + step);
+      if (!above(next)) {
+        hi = next - 1;
+        break;
+      }
+      lo = next;
+    }
+  } else {
+    std::int64_t below = guess;  // its term is not above; lo's is, so lo < below
+    for (std::int64_t step = 1;; step *= 2) {
+      const std::int64_t next = std::max(lo, below - step);
+      if (above(next)) {
+        lo = next;
+        hi = below - 1;
+        break;
+      }
+      below = next;
+    }
+  }
+  while (lo < hi) {
+    const std::int64_t mid = lo + (hi - lo + 1) / 2;
+    if (above(mid)) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return lo;
+}
+
 // A run: passes k to k + m - 1 that each add the same whole number r of
 // units u of suma's last place, so that they can be counted instead of
 // done. With suma = M u (2^23 <= M < 2^24) and a term t with r - 1/2 < t/u
@@ -139,21 +187,8 @@ HarmonicRun count_run(float suma, std::int64_t k, std::int64_t last) {
   // (r - 1/2) u is exact in double (2r - 1 has at most 25 bits).
   const double lowest = static_cast<double>(2 * r - 1) * power_of_two(sum.exponent - 151);
   const std::int64_t room = (two_to_24 - sum.significand) / r;  // M + room r <= 2^24
-  std::int64_t lo = k;                                          // term(lo) > lowest
-  std::int64_t hi = std::min({last, k + room - 1, last_distinct_pass});
-  if (static_cast<double>(term<Steps>(hi)) > lowest) {
-    lo = hi;
-  } else {
-    while (hi - lo > 1) {  // term(hi) <= lowest
-      const std::int64_t mid = lo + (hi - lo) / 2;
-      if (static_cast<double>(term<Steps>(mid)) > lowest) {
-        lo = mid;
-      } else {
-        hi = mid;
-      }
-    }
-  }
-  const std::int64_t m = lo - k + 1;
+  const std::int64_t hi = std::min({last, k + room - 1, last_distinct_pass});
+  const std::int64_t m = last_above<Steps>(lowest, k, hi) - k + 1;
   if (m < 2) return {};
   const auto units = static_cast<std::int64_t>(sum.significand) + m * static_cast<std::int64_t>(r);
   // Exact: units <= 2^24, and the sum a float.

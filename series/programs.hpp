@@ -39,8 +39,10 @@ struct HarmonicSeries {
 // Runs of passes that add the same amount are counted instead of done from
 // this pass on; before it they would be a few passes long (the terms are
 // still many units of suma's last place) and cost more to find than to do.
-// Any pass from 1 on gives the same result.
-inline constexpr std::int64_t harmonic_first_run_pass = std::int64_t{1} << 16;
+// From here they are some ten passes long and grow with the square of the
+// pass, and finding one costs a few divisions. Any pass from 1 on gives the
+// same result.
+inline constexpr std::int64_t harmonic_first_run_pass = std::int64_t{1} << 12;
 
 // Sums the harmonic series up to and including the first term below `eps`,
 // in the same floats as the literal loop, but without doing every pass:

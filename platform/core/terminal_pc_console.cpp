@@ -229,8 +229,10 @@ class TerminalPcConsole final : public PcConsole {
   // The byte stream's small pieces wait here until a read would block, the
   // end, or a block's worth: a script's answers already in the pipe then
   // cost no write each (a blank line's echo alone would be one).
+  // A full block, as the screen writer hands over in long output, goes
+  // straight out: holding it would only cost a copy.
   void write_stream_out(const char* bytes, std::size_t count) {
-    if (held_stream_.size() + count <= held_stream_limit) {
+    if (count < held_stream_limit && held_stream_.size() + count <= held_stream_limit) {
       held_stream_.append(bytes, count);
       return;
     }

@@ -14,15 +14,18 @@ namespace platform {
 inline std::size_t ascii_prefix(const char* bytes, std::size_t count) {
   constexpr std::uint64_t high_bits = 0x8080808080808080u;
   std::size_t i = 0;
+  // Four words of their own, not an array: copied into an array, the
+  // compiler stores the block on the stack and reads it back.
+  const auto word = [bytes](std::size_t at) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, bytes + at, sizeof w);
+    return w;
+  };
   for (; i + 32 <= count; i += 32) {
-    std::uint64_t w[4];
-    std::memcpy(w, bytes + i, sizeof w);
-    if (((w[0] | w[1] | w[2] | w[3]) & high_bits) != 0) break;
+    if (((word(i) | word(i + 8) | word(i + 16) | word(i + 24)) & high_bits) != 0) break;
   }
   for (; i + 8 <= count; i += 8) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, bytes + i, sizeof w);
-    if ((w & high_bits) != 0) break;
+    if ((word(i) & high_bits) != 0) break;
   }
   while (i < count && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
   return i;

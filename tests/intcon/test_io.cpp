@@ -355,6 +355,104 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"line_end", [](intcon::Io& io) { io.end_output_line(); }, "\r\n"}),
     [](const testing::TestParamInfo<FieldCase>& p) { return std::string(p.param.name); });
 
+// A field built in place in the writer's buffer must be what the byte by
+// byte path gives wherever it falls: at every digit count and sign, in
+// widths around the number's length and around the 16 bytes of room, across
+// the 80th column of a screen line, and across the end of the 64 KiB stream
+// buffer. Each case is written after `lead` bytes of text, on every path,
+// and compared with the fields formatted plainly.
+struct Field {
+  enum class Kind { number, character, text } kind;
+  std::int32_t value;  // the number, or the character
+  std::int16_t width;
+};
+
+std::string formatted(const Field& f) {
+  std::string text = f.kind == Field::Kind::number      ? std::to_string(f.value)
+                     : f.kind == Field::Kind::character ? std::string(1, static_cast<char>(f.value))
+                                                        : std::string("abc");
+  if (f.width > 0 && static_cast<std::size_t>(f.width) > text.size())
+    text.insert(0, static_cast<std::size_t>(f.width) - text.size(), ' ');
+  return text;
+}
+
+void write_field(intcon::Io& io, const Field& f) {
+  switch (f.kind) {
+    case Field::Kind::number: io.write_number(f.value, f.width); break;
+    case Field::Kind::character: io.write_char(static_cast<char>(f.value), f.width); break;
+    case Field::Kind::text: io.write_text("abc", f.width); break;
+  }
+}
+
+TEST(FieldsInPlace, SameAsPlainFormattingAtEveryEdge) {
+  struct Case {
+    std::size_t lead;
+    std::vector<Field> fields;
+  };
+  using K = Field::Kind;
+  std::vector<Case> cases;
+  // Every digit count, both signs, widths from below the length to past the room.
+  std::vector<Field> numbers;
+  for (std::int64_t power = 1; power <= 1000000000; power *= 10) {
+    for (std::int64_t v : {power - 1, power, -(power - 1), -power}) {
+      const auto value = static_cast<std::int32_t>(v);
+      const auto length = static_cast<std::int16_t>(std::to_string(value).size());
+      for (std::int16_t w :
+           {std::int16_t{0}, static_cast<std::int16_t>(length - 1), length, static_cast<std::int16_t>(length + 1),
+            std::int16_t{15}, std::int16_t{16}, std::int16_t{17}})
+        numbers.push_back({K::number, value, w});
+    }
+  }
+  for (std::int32_t v : {INT32_MAX, INT32_MIN, INT32_MIN + 1})
+    for (int w : {0, 10, 11, 12, 16}) numbers.push_back({K::number, v, static_cast<std::int16_t>(w)});
+  cases.push_back({0, numbers});
+  // Fields that reach, end at or cross the 80th column.
+  const std::vector<Field> row{{K::number, -32768, 12}, {K::character, '|', 16}, {K::number, 7, 3},
+                               {K::text, 0, 6},         {K::character, '|', 2},  {K::number, 32767, 16}};
+  for (std::size_t lead = 62; lead <= 80; ++lead) cases.push_back({lead, row});
+  // Fields that reach, end at or cross the end of the stream buffer.
+  for (std::size_t lead = 65536 - 34; lead <= 65536; ++lead) cases.push_back({lead, row});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE("after " + std::to_string(c.lead) + " bytes");
+    std::string expected(c.lead, '.');
+    for (const Field& f : c.fields) expected += formatted(f);
+    for (auto output : {Output::stream, Output::screen}) {
+      // The long leads are for the stream buffer's end.
+      if (output == Output::screen && c.lead > 80) continue;
+      ScriptedPcConsole logged(output, ScriptedPcConsole::Log::bytes);
+      ScriptedPcConsole plain(output, ScriptedPcConsole::Log::none);
+      for (ScriptedPcConsole* pc : {&logged, &plain}) {
+        intcon::Io io(*pc);
+        io.write_text(std::string(c.lead, '.'), 0);
+        for (const Field& f : c.fields) {
+          write_field(io, f);
+          io.check_io();
+        }
+      }
+      if (output == Output::stream) {
+        EXPECT_EQ(logged.stream, expected);
+        EXPECT_EQ(plain.stream, expected);
+        continue;
+      }
+      // Longer than the screen, the text scrolled: the paths against each other.
+      constexpr std::size_t columns = platform::TextScreen::columns;
+      const bool fits = expected.size() < (platform::TextScreen::lines - 1) * columns;
+      for (int y = 0; y < platform::TextScreen::lines; ++y) {
+        EXPECT_EQ(plain.model.raw_text(y), logged.model.raw_text(y)) << "line " << y;
+        if (!fits) continue;
+        const std::size_t from = static_cast<std::size_t>(y) * columns;
+        std::string line = from < expected.size() ? expected.substr(from, columns) : "";
+        line.resize(columns, ' ');
+        EXPECT_EQ(plain.model.raw_text(y), line) << "line " << y;
+      }
+      EXPECT_EQ(plain.model.cursor_x, logged.model.cursor_x);
+      EXPECT_EQ(plain.model.cursor_y, logged.model.cursor_y);
+      EXPECT_EQ(plain.model.cursor_x, static_cast<int>(expected.size() % platform::TextScreen::columns));
+    }
+  }
+}
+
 // ---- Checked statements and the end of the program ----
 
 TEST(CheckIo, FailedCheckWritesTheMessageAndExitsWithTheCode) {
