@@ -28,14 +28,13 @@ ScreenWriter::ScreenWriter(platform::PcConsole& pc, platform::PcConsole::Sinks s
                                  : Mode::stream),
       mode_(base_) {
   next_ = screen_ != nullptr ? line_buffer_.data() : stream_buffer_.get();
-  if (screen_ != nullptr) find_cursor_cell();
   open_gate();
 }
 
 void ScreenWriter::open_gate() {
   switch (mode_) {
     case Mode::stream: gate_ = stream_buffer_.get() + stream_capacity; break;
-    case Mode::screen: gate_ = line_buffer_.data() + (line_end_ - cursor_cell_); break;
+    case Mode::screen: gate_ = line_buffer_.data() + (platform::TextScreen::columns - screen_->cursor_x); break;
     case Mode::logged:
     case Mode::held: gate_ = screen_ != nullptr ? line_buffer_.data() : stream_buffer_.get(); break;
   }
@@ -53,7 +52,7 @@ void ScreenWriter::flush_output() {
 void ScreenWriter::take_cursor() {
   if (screen_ == nullptr) return;
   flush_line();
-  find_cursor_cell();
+  line_ = nullptr;
   open_gate();
 }
 
@@ -61,7 +60,7 @@ void ScreenWriter::clear_screen() {
   if (screen_ == nullptr) return;
   flush_line();
   screen_->clear(attr_);
-  find_cursor_cell();
+  line_ = nullptr;
   open_gate();
 }
 
@@ -76,13 +75,11 @@ void ScreenWriter::flush_line() {
   Byte* const start = line_buffer_.data();
   const std::ptrdiff_t count = next_ - start;
   if (count == 0) return;
-  platform::Cell* const cell = cursor_cell_;
+  platform::Cell* const cell = cursor_line() + screen_->cursor_x;
   for (std::ptrdiff_t i = 0; i < count; ++i) cell[i] = platform::Cell{static_cast<std::uint8_t>(start[i]), attr_};
   next_ = start;
-  cursor_cell_ = cell + count;
-  if (cursor_cell_ != line_end_) {
-    screen_->cursor_x += static_cast<int>(count);
-  } else {
+  screen_->cursor_x += static_cast<int>(count);
+  if (screen_->cursor_x == platform::TextScreen::columns) {
     screen_->cursor_x = 0;  // the last column was written: on to the next line
     advance_line();
   }
@@ -134,31 +131,47 @@ void ScreenWriter::write_run(std::uint8_t byte, std::size_t count) {
     return;
   }
   flush_line();
+  platform::TextScreen& s = *screen_;
+  constexpr auto columns = static_cast<std::size_t>(platform::TextScreen::columns);
   const platform::Cell cell{byte, attr_};
   while (count > 0) {
-    const std::size_t n = std::min(count, static_cast<std::size_t>(line_end_ - cursor_cell_));
-    cursor_cell_ = std::fill_n(cursor_cell_, n, cell);
-    count -= n;
-    if (cursor_cell_ != line_end_) {
-      screen_->cursor_x = static_cast<int>(cursor_cell_ - line_start_);
-    } else {
-      screen_->cursor_x = 0;  // the last column was written: on to the next line
-      advance_line();
+    const auto x = static_cast<std::size_t>(s.cursor_x);
+    if (x == 0 && count >= columns && s.cursor_y == platform::TextScreen::lines - 1) {
+      // Whole lines on the bottom line: each scrolls up as it is written. The
+      // view is told of their line feeds once the model has them all.
+      const std::size_t n = count / columns;
+      s.scroll_up_filled(n, cell, attr_);
+      line_ = nullptr;
+      count -= n * columns;
+      pc_.line_feeds_done(n);
+      continue;
     }
+    if (x == 0 && count >= columns) {
+      // The whole line: its cells are only noted, not written one by one.
+      s.fill_line(s.cursor_y, cell);
+      line_ = nullptr;
+      count -= columns;
+    } else {
+      const std::size_t n = std::min(count, columns - x);
+      std::fill_n(cursor_line() + x, n, cell);
+      count -= n;
+      if (x + n < columns) {
+        s.cursor_x = static_cast<int>(x + n);
+        break;
+      }
+    }
+    s.cursor_x = 0;  // the last column was written: on to the next line
+    advance_line();
   }
   open_gate();
 }
 
 void ScreenWriter::put_cell(std::uint8_t byte) {
-  platform::Cell* next = cursor_cell_;
-  *next++ = platform::Cell{byte, attr_};
-  if (next != line_end_) {
-    cursor_cell_ = next;
-    screen_->cursor_x = static_cast<int>(next - line_start_);
-  } else {
-    screen_->cursor_x = 0;
-    advance_line();
-  }
+  platform::TextScreen& s = *screen_;
+  cursor_line()[s.cursor_x] = platform::Cell{byte, attr_};
+  if (++s.cursor_x != platform::TextScreen::columns) return;
+  s.cursor_x = 0;  // the last column was written: on to the next line
+  advance_line();
 }
 
 void ScreenWriter::advance_line() {
@@ -167,16 +180,8 @@ void ScreenWriter::advance_line() {
     ++s.cursor_y;
   else
     s.scroll_up(attr_);  // the ring turns: the bottom line is another row now
-  find_cursor_cell();
+  line_ = nullptr;
   if (base_ == Mode::screen) pc_.output_done();
-}
-
-void ScreenWriter::find_cursor_cell() {
-  platform::TextScreen& s = *screen_;
-  platform::Cell* const line = s.line(s.cursor_y);
-  line_start_ = line;
-  cursor_cell_ = line + s.cursor_x;
-  line_end_ = line + platform::TextScreen::columns;
 }
 
 void ScreenWriter::screen_control(std::uint8_t byte) {
@@ -185,15 +190,9 @@ void ScreenWriter::screen_control(std::uint8_t byte) {
     case bell: pc_.bell(); break;
     case backspace:
       // Never erases, and never goes back up to the line above.
-      if (s.cursor_x > 0) {
-        --s.cursor_x;
-        --cursor_cell_;
-      }
+      if (s.cursor_x > 0) --s.cursor_x;
       break;
-    case carriage_return:
-      s.cursor_x = 0;
-      find_cursor_cell();
-      break;
+    case carriage_return: s.cursor_x = 0; break;
     case line_feed: advance_line(); break;
     default: break;
   }

@@ -146,9 +146,14 @@ class ScreenWriter {
   void put_cell(std::uint8_t byte);
   // The cursor one line down; on the bottom line the screen scrolls up instead.
   void advance_line();
-  // The cell under the model's cursor and the end of its line, kept so that a
-  // character costs one store and no ring arithmetic.
-  void find_cursor_cell();
+  // The cells of the cursor's line, asked of the model when a cell is first
+  // written there and kept until the cursor leaves the line, so that a
+  // character costs one store and no ring arithmetic; a line that a run fills
+  // whole is never asked for (its fill is only noted).
+  platform::Cell* cursor_line() {
+    if (line_ == nullptr) line_ = screen_->line(screen_->cursor_y);
+    return line_;
+  }
   void flush_stream();
   // In screen mode: the characters gathered for the cursor's line go into
   // their cells (and on to the next line if they reached its end).
@@ -162,11 +167,9 @@ class ScreenWriter {
   platform::TextScreen* screen_;  // nullptr: the screen is a byte stream
   std::string* log_;
   std::uint8_t attr_;
-  Mode base_;  // stream, screen or logged, as the console was found
-  Mode mode_;  // base_, or held
-  platform::Cell* line_start_ = nullptr;
-  platform::Cell* cursor_cell_ = nullptr;
-  platform::Cell* line_end_ = nullptr;
+  Mode base_;                       // stream, screen or logged, as the console was found
+  Mode mode_;                       // base_, or held
+  platform::Cell* line_ = nullptr;  // see cursor_line
   // Stream mode: the bytes not yet handed to the platform. On the heap, left
   // uninitialised: in the frame of the program's function, stack probing would
   // touch all of its pages at every start, however few bytes are written.

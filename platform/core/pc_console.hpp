@@ -48,6 +48,11 @@ class PcConsole : public Interface {
   // The console looks at the clock only now and then, and brings the view up
   // to date if it is due.
   virtual void output_done() = 0;
+  // `count` line feeds at once (whole lines a run scrolled in): as many
+  // output_done calls, which a console may take as one.
+  virtual void line_feeds_done(std::size_t count) {
+    for (; count > 0; --count) output_done();
+  }
 
   // Brings the view fully up to date now.
   virtual void present() = 0;

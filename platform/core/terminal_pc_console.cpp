@@ -116,9 +116,19 @@ class TerminalPcConsole final : public PcConsole {
 
   void output_done() override {
     if (modes_.pace_every == 0 || ++pace_count_ < modes_.pace_every) return;
-    pace_count_ = 0;
-    if (stream_copy_.size() >= stream_copy_limit) drain_stream_copy();
-    if (host_->now() - last_frame_ >= frame_interval) present();
+    look_at_clock();
+  }
+
+  // One look at the clock for the lot, where one by one there would be one
+  // every pace_every: they come once the model has every line, so a frame at
+  // any of those looks would show the same.
+  void line_feeds_done(std::size_t count) override {
+    if (modes_.pace_every == 0) return;
+    if (count < modes_.pace_every - pace_count_) {
+      pace_count_ += static_cast<unsigned>(count);
+      return;
+    }
+    look_at_clock();
   }
 
   void present() override {
@@ -273,6 +283,14 @@ class TerminalPcConsole final : public PcConsole {
     encoded_.assign(bytes.data(), same);
     terminal_text_->append(bytes.substr(same), encoded_);
     write_stream_out(encoded_.data(), encoded_.size());
+  }
+
+  // Every pace_every calls of output_done: the byte log's copy goes out when
+  // it has grown, and the view is brought up to date when a frame is due.
+  void look_at_clock() {
+    pace_count_ = 0;
+    if (stream_copy_.size() >= stream_copy_limit) drain_stream_copy();
+    if (host_->now() - last_frame_ >= frame_interval) present();
   }
 
   void drain_stream_copy() {

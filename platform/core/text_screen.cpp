@@ -6,19 +6,32 @@
 
 namespace platform {
 
-void TextScreen::scroll_up(std::uint8_t attr) {
-  // The ring's line after the bottom one becomes the new bottom line; the
-  // oldest line held falls out of the history.
-  Cell* fresh = line(lines);
-  for (int x = 0; x < columns; ++x) fresh[x] = Cell{' ', attr};
-  top_ = (top_ + 1) & ring_mask;
-  ++scrolls_;
+void TextScreen::write_fill(std::size_t row) const {
+  rows_[row].fill(fills_[row].cell);
+  fills_[row].pending = false;
+}
+
+void TextScreen::scroll_up_filled(std::uint64_t count, Cell fill, std::uint8_t attr) {
+  if (count == 0) return;
+  // The records the bottom line passes through, in order round the ring;
+  // lines that go round the whole ring fall out of it again unread, so only
+  // the last ring_lines of them need their fill.
+  constexpr auto ring = static_cast<std::size_t>(ring_lines);
+  const auto noted = static_cast<std::size_t>(std::min<std::uint64_t>(count, ring));
+  const auto first =
+      static_cast<std::size_t>((static_cast<std::uint64_t>(top_) + (lines - 1) + (count - noted)) & ring_mask);
+  const std::size_t before_wrap = std::min(noted, ring - first);
+  std::fill_n(fills_.begin() + static_cast<std::ptrdiff_t>(first), before_wrap, Fill{fill, true});
+  std::fill_n(fills_.begin(), noted - before_wrap, Fill{fill, true});
+  top_ = static_cast<int>((static_cast<std::uint64_t>(top_) + count) & ring_mask);
+  fill_line(lines - 1, Cell{' ', attr});
+  scrolls_ += count;
 }
 
 void TextScreen::clear(std::uint8_t attr) {
   // Only the screen's lines: those behind it are no longer held, and each
   // line is blanked anew when a scroll brings it back.
-  for (int y = 0; y < lines; ++y) std::fill(line(y), line(y) + columns, Cell{' ', attr});
+  for (int y = 0; y < lines; ++y) fill_line(y, Cell{' ', attr});
   held_from_ = scrolls_;
   cursor_x = 0;
   cursor_y = 0;

@@ -4,10 +4,13 @@
 // This is the model the integer programs write into and the tests read; a
 // terminal only shows it (see terminal_view). Lines are kept in a ring so that
 // scrolling the screen up moves the top index and blanks one line: a scroll
-// costs one line, never a copy of the screen. The ring is far longer than the
-// screen: the last few thousand lines that scrolled off the top are still
-// there, as they were, for a view that has not yet shown them (output between
-// two of its frames may scroll that far).
+// costs one line record, never a copy of the screen. A line filled whole with
+// one cell (a scroll's blank line, a run of one character across it) is only
+// noted in its record; its cells are written when someone asks for them, so
+// lines that fall out of the ring unread are never written at all. The ring
+// is far longer than the screen: the last few thousand lines that scrolled
+// off the top are still there, as they were, for a view that has not yet
+// shown them (output between two of its frames may scroll that far).
 #pragma once
 
 #include <array>
@@ -35,8 +38,10 @@ class TextScreen {
   static constexpr int history = 4071;
 
   // The cells of screen line y (0 = top), as an array of `columns` cells.
-  Cell* line(int y) { return rows_[static_cast<std::size_t>((top_ + y) & ring_mask)].data(); }
-  const Cell* line(int y) const { return const_cast<TextScreen*>(this)->line(y); }
+  // The pointer stays good until the line is filled whole (fill_line, a
+  // scroll, a clear); ask again after that.
+  Cell* line(int y) { return cells(static_cast<std::size_t>((top_ + y) & ring_mask)); }
+  const Cell* line(int y) const { return cells(static_cast<std::size_t>((top_ + y) & ring_mask)); }
   Cell& at(int x, int y) { return line(y)[x]; }
   const Cell& at(int x, int y) const { return line(y)[x]; }
 
@@ -44,8 +49,21 @@ class TextScreen {
   int cursor_x = 0;
   int cursor_y = 0;
 
+  // Every cell of screen line y becomes `cell`; only noted, at the cost of
+  // one store.
+  void fill_line(int y, Cell cell) { fills_[static_cast<std::size_t>((top_ + y) & ring_mask)] = {cell, true}; }
   // Moves every line up by one; the bottom line becomes blank in `attr`.
-  void scroll_up(std::uint8_t attr);
+  void scroll_up(std::uint8_t attr) {
+    // The ring's line after the bottom one becomes the new bottom line; the
+    // oldest line held falls out of the history.
+    fill_line(lines, Cell{' ', attr});
+    top_ = (top_ + 1) & ring_mask;
+    ++scrolls_;
+  }
+  // `count` times: the bottom line filled whole with `fill`, then a scroll
+  // up, the new bottom line blank in `attr`. As many fill_line and scroll_up
+  // calls would leave it, in one step.
+  void scroll_up_filled(std::uint64_t count, Cell fill, std::uint8_t attr);
   // Blanks every cell of the screen in `attr`; the cursor goes to the top
   // left. The lines that scrolled off before are gone too.
   void clear(std::uint8_t attr);
@@ -74,8 +92,26 @@ class TextScreen {
   static constexpr int ring_mask = ring_lines - 1;
   static_assert(ring_lines >= lines + history && (ring_lines & ring_mask) == 0);
 
-  // On the heap: 640 KiB would be too much for a stack frame.
-  std::vector<std::array<Cell, columns>> rows_ = std::vector<std::array<Cell, columns>>(ring_lines);
+  // A line record's fill not yet written into its cells; four bytes, so a
+  // run of records is filled in wide stores.
+  struct alignas(4) Fill {
+    Cell cell;
+    bool pending = false;
+    std::uint8_t spare = 0;  // all four bytes set, so a fill is one store
+  };
+  static_assert(sizeof(Fill) == 4);
+  Cell* cells(std::size_t row) const {
+    if (fills_[row].pending) [[unlikely]]
+      write_fill(row);
+    return rows_[row].data();
+  }
+  void write_fill(std::size_t row) const;
+
+  // On the heap: 640 KiB would be too much for a stack frame. Mutable: a
+  // reader may be the first to ask for a filled line's cells, which are its
+  // fill written out and no change to what the screen shows.
+  mutable std::vector<std::array<Cell, columns>> rows_ = std::vector<std::array<Cell, columns>>(ring_lines);
+  mutable std::vector<Fill> fills_ = std::vector<Fill>(ring_lines);
   int top_ = 0;
   std::uint64_t scrolls_ = 0;
   std::uint64_t clears_ = 0;

@@ -403,13 +403,16 @@ TEST(StreamsTerminal, KeysTypedAfterTheLastOneReachTheShell) {
   }
 }
 
-// The break key throws away what was typed ahead.
+// The break key throws away what was typed ahead. The screen is shown on the
+// keyboard's terminal with its bytes logged to standard output, every byte
+// the slow way: drawing takes seconds there, where a screen on standard
+// output is drawn in a few tens of milliseconds, over before the keys come.
 TEST(StreamsTerminal, BreakKeyDiscardsKeysTypedAhead) {
-  Pane pane("startri");
+  Pane pane("startri", "> /dev/null");
   ASSERT_TRUE(pane.tmux.wait_for_text("Podaj"));
   pane.tmux.keys("30000");
   pane.tmux.key("Enter");
-  ASSERT_TRUE(pane.tmux.wait_for_text("*****"));  // drawing, for minutes
+  ASSERT_TRUE(pane.tmux.wait_for_text("*****"));  // drawing
   pane.tmux.keys("echo HI\r");
   pane.tmux.key("C-c");
   EXPECT_EQ(pane.status(), "255");

@@ -573,10 +573,28 @@ TEST(Location, BaseNameWithoutExtensionAndLine) {
 
 namespace runs {
 
+// A line's 80 cells, characters and colours.
+std::string cells_text(const platform::Cell* l) {
+  std::string s;
+  for (int x = 0; x < platform::TextScreen::columns; ++x) {
+    s += static_cast<char>(l[x].ch);
+    s += static_cast<char>(l[x].attr);
+  }
+  return s + '|';
+}
+
+// The screen as a view sees it: its lines, the cursor, the scroll count.
+std::string screen_text(const platform::TextScreen& m) {
+  std::string s;
+  for (int y = 0; y < platform::TextScreen::lines; ++y) s += cells_text(m.line(y));
+  return s + std::to_string(m.cursor_x) + "," + std::to_string(m.cursor_y) + "," + std::to_string(m.scroll_count());
+}
+
 // A screen or stream that no byte log watches, as the real console's: the
 // run takes its block path. `break_at` sets the break flag as the break key
 // would, during the run: at that many stream blocks handed over, or that
-// many line feeds on the screen.
+// many line feeds on the screen. At every line feed it is told of, it notes
+// what a view looking then would see (a digest of the screen and cursor).
 class RunConsole final : public platform::PcConsole {
  public:
   RunConsole(bool with_screen, unsigned break_at = 0) : with_screen_(with_screen), break_at_(break_at) {
@@ -585,6 +603,7 @@ class RunConsole final : public platform::PcConsole {
   platform::TextScreen model;
   std::string stream;
   int status = -1;
+  std::vector<std::size_t> looks;
 
   Sinks sinks() override { return {with_screen_ ? &model : nullptr, nullptr}; }
   void stream_write(const std::uint8_t* bytes, std::size_t count) override {
@@ -592,7 +611,10 @@ class RunConsole final : public platform::PcConsole {
     count_towards_break();
   }
   void bell() override {}
-  void output_done() override { count_towards_break(); }
+  void output_done() override {
+    if (with_screen_) looks.push_back(std::hash<std::string>{}(screen_text(model)));
+    count_towards_break();
+  }
   void present() override {}
   platform::KeyRead read_key(platform::Key&) override { return platform::KeyRead::ended; }
   void discard_typeahead() override {}
@@ -607,21 +629,43 @@ class RunConsole final : public platform::PcConsole {
   unsigned break_at_;
 };
 
-// What came out: the stream, or every screen line with the cursor and the
-// number of scrolls.
+// What came out: the stream, or every line the screen still holds (those
+// that scrolled off included), each cell with its colours, with the cursor
+// and the number of scrolls.
 std::string shown(const RunConsole& c, bool with_screen) {
   if (!with_screen) return c.stream;
+  const platform::TextScreen& m = c.model;
   std::string s;
-  for (int y = 0; y < platform::TextScreen::lines; ++y) s += c.model.raw_text(y) + "|";
-  return s + std::to_string(c.model.cursor_x) + "," + std::to_string(c.model.cursor_y) + "," +
-         std::to_string(c.model.scroll_count());
+  for (std::uint64_t n = m.oldest_held(); n < m.scroll_count() + platform::TextScreen::lines; ++n)
+    s += cells_text(m.numbered_line(n));
+  return s + std::to_string(m.cursor_x) + "," + std::to_string(m.cursor_y) + "," + std::to_string(m.scroll_count()) +
+         "," + std::to_string(m.oldest_held());
+}
+
+// Whether every screen `seen` shows is, in order, one that `one_by_one`
+// shows: a view looking during a run sees only screens the statements one by
+// one show (a run may tell of several line feeds at once, with their last
+// screen).
+bool looks_among(const std::vector<std::size_t>& seen, const std::vector<std::size_t>& one_by_one) {
+  std::size_t i = 0;
+  for (std::size_t k = 0; k < seen.size(); ++k) {
+    if (k > 0 && seen[k] == seen[k - 1]) continue;
+    while (i < one_by_one.size() && one_by_one[i] != seen[k]) ++i;
+    if (i == one_by_one.size()) return false;
+    ++i;
+  }
+  return true;
 }
 
 }  // namespace runs
 
 // Every byte, cell, wrap and scroll as the statements one by one give them:
 // runs that end before, at and after column 80, cross the bottom line many
-// times, cross the stream buffer's end and span several blocks.
+// times, cross the stream buffer's end and span several blocks, and go round
+// the screen's ring of held lines. Every line the screen still holds, those
+// that scrolled off included, must be the same, every line feed must be told,
+// and a view looking at any of them must see a screen the statements one by
+// one show.
 TEST(WriteRun, SameOutputAsTheStatementsOneByOne) {
   struct Case {
     std::string before;  // written first, statement by statement
@@ -639,7 +683,12 @@ TEST(WriteRun, SameOutputAsTheStatementsOneByOne) {
       {std::string(65535, 'x'), '*', 2},
       {"x", '*', 65536},
       {"x", '*', 65535 * 3 + 11},
-      {"", '\a', 5},  // a control byte takes the rule of its own every time
+      {"", '\a', 5},                                      // a control byte takes the rule of its own every time
+      {"\n\n\n\n\n", '*', 80 * 20},                       // whole lines down to the bottom one
+      {std::string(24, '\n'), '*', 80 * 900},             // whole lines, all on the bottom one
+      {std::string(24, '\n') + "ab", ' ', 80 * 900 + 5},  // never from its first column
+      {"x", '*', 80 * 4096 + 79},
+      {"x", '*', 80 * 4200 + 13},
   };
   for (bool with_screen : {false, true}) {
     for (const Case& k : cases) {
@@ -667,6 +716,8 @@ TEST(WriteRun, SameOutputAsTheStatementsOneByOne) {
         b.check_io();
       }
       EXPECT_EQ(runs::shown(by_run, with_screen), runs::shown(one_by_one, with_screen));
+      EXPECT_EQ(by_run.looks.size(), one_by_one.looks.size());
+      EXPECT_TRUE(runs::looks_among(by_run.looks, one_by_one.looks));
     }
   }
 }

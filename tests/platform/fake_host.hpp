@@ -26,6 +26,7 @@ class FakeHost final : public Host {
   bool keyboard_terminal_opens = true;
   bool output_pipe = false;
   TerminalSize size;
+  std::chrono::milliseconds clock{0};  // what now() gives
 
   // Standard input: each entry one read's worth (a raw terminal's reads take
   // a byte at a time of it); `pause` stands for a wait that times out, `wake`
@@ -44,6 +45,7 @@ class FakeHost final : public Host {
   bool raw = false;
   std::deque<int> timeouts;  // of every read, in order
   int codeset_asked = 0;     // calls of terminal_charset and text_is_utf8
+  int clock_looks = 0;       // now() calls
 
   bool is_terminal(StandardStream s) override {
     return s == StandardStream::input ? input_terminal : s == StandardStream::output && output_terminal;
@@ -83,7 +85,10 @@ class FakeHost final : public Host {
   void set_leave_sequence(ScreenOn, std::string_view) override {}
   TerminalSize window_size(ScreenOn) override { return size; }
   bool take_repaint_request() override { return false; }
-  std::chrono::milliseconds now() override { return std::chrono::milliseconds{0}; }
+  std::chrono::milliseconds now() override {
+    ++clock_looks;
+    return clock;
+  }
   bool enter_raw(RawKeys) override { return raw = input_terminal; }
   void restore() override {
     raw = false;

@@ -81,6 +81,53 @@ TEST(TerminalPcConsole, ScreenOnTheKeyboardsTerminalOnlyWhenItOpens) {
   }
 }
 
+// Line feeds told at once (a run's whole lines) bring the frame that as many
+// told one by one would, at the same line feed, with one look at the clock
+// where one by one would look every few.
+TEST(TerminalPcConsole, LineFeedsToldAtOnceBringTheFrameOneByOneWould) {
+  struct Case {
+    int before;  // line feeds told one by one first
+    std::size_t count;
+    int clock_ms;  // the time, the last frame at 0
+    bool frame;
+  };
+  const Case cases[] = {
+      {0, 7, 100, false}, {0, 8, 100, true},   {5, 3, 100, true},   {5, 2, 100, false},
+      {7, 1, 100, true},  {0, 800, 100, true}, {0, 800, 10, false}, {3, 0, 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.before) + " then " + std::to_string(c.count) + " at " + std::to_string(c.clock_ms));
+    std::string frames[2];
+    int looks[2] = {};
+    for (bool at_once : {false, true}) {
+      auto owned = std::make_unique<FakeHost>();
+      FakeHost& host = *owned;
+      host.output_terminal = true;
+      auto pc = pc_console(std::move(owned));
+      TextScreen* screen = pc->sinks().screen;
+      ASSERT_NE(screen, nullptr);
+      for (int i = 0; i < c.before; ++i) pc->output_done();
+      screen->fill_line(3, Cell{'*', default_attr});
+      host.clock = std::chrono::milliseconds{c.clock_ms};
+      const std::size_t start = host.output.size();
+      const int looked = host.clock_looks;
+      if (at_once) {
+        pc->line_feeds_done(c.count);
+      } else {
+        for (std::size_t i = 0; i < c.count; ++i) pc->output_done();
+      }
+      frames[at_once] = host.output.substr(start);
+      looks[at_once] = host.clock_looks - looked;
+    }
+    EXPECT_EQ(frames[1], frames[0]);
+    EXPECT_EQ(frames[1].find(std::string(80, '*')) != std::string::npos, c.frame);
+    EXPECT_LE(looks[1], 2);  // a look, and the frame's time
+    if (c.count >= 16) {
+      EXPECT_GT(looks[0], looks[1]);
+    }
+  }
+}
+
 // Piped keys a byte each; the byte stream in UTF-8 in a UTF-8 locale; the
 // end restores the terminal and gives the status.
 TEST(TerminalPcConsole, PipedKeysAndTheStream) {
