@@ -733,6 +733,12 @@ TEST(WriteRun, SameOutputAsTheStatementsOneByOne) {
       EXPECT_EQ(runs::shown(by_run, with_screen), runs::shown(one_by_one, with_screen));
       EXPECT_EQ(by_run.looks.size(), one_by_one.looks.size());
       EXPECT_TRUE(runs::looks_among(by_run.looks, one_by_one.looks));
+      if (logged && by_run.looks.size() == one_by_one.looks.size()) {
+        // The log at each statement end told holds at least that statement's byte.
+        std::size_t early = 0;
+        for (std::size_t i = 0; i < by_run.looks.size(); ++i) early += by_run.looks[i] < one_by_one.looks[i] ? 1u : 0u;
+        EXPECT_EQ(early, 0u);
+      }
     }
   }
 }
