@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -435,6 +436,21 @@ TEST(StreamsTerminal, BreakKeyDiscardsKeysTypedAhead) {
   ASSERT_TRUE(t.wait_until([&] { return interrupt_pending(pid); }));
   t.signal_program(SIGCONT);
   EXPECT_EQ(pane.status(), "255");
+  pane.expect_shell_got("");
+}
+
+// The byte stream logged to a file that cannot take it, while the screen
+// shows on the keyboard's terminal: the drawing goes on to its end, and the
+// write error is said once, with a failing status.
+TEST(StreamsTerminal, WriteErrorOfTheLoggedStreamIsReported) {
+  Pane pane("startri", "> /dev/full");
+  ASSERT_TRUE(pane.tmux.wait_for_text("Podaj"));
+  pane.tmux.keys("3000\r\r");  // the height, then the last key, typed ahead
+  EXPECT_EQ(pane.status(), "1");
+  const std::string message = "startri: write error: No space left on device";
+  ASSERT_TRUE(pane.tmux.wait_for_text(message));
+  const std::vector<std::string> screen = pane.tmux.screen();
+  EXPECT_EQ(std::count(screen.begin(), screen.end(), message), 1) << testing::PrintToString(screen);
   pane.expect_shell_got("");
 }
 
