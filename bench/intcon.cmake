@@ -3,8 +3,8 @@
 add_executable(bench_intcon_write ${CMAKE_CURRENT_LIST_DIR}/bench_write.cpp)
 target_link_libraries(bench_intcon_write PRIVATE intcon benchmark::benchmark benchmark::benchmark_main)
 
-# startri's tallest triangle as a whole process, into a pipe and in a tmux
-# pane, beside a plain putchar_unlocked port.
+# startri's tallest triangle as a whole process, into a pipe, in a tmux pane
+# and from that pane into /dev/null, beside a plain putchar_unlocked port.
 # Run with: cmake --build --preset bench --target bench_startri
 add_executable(startri_plain ${CMAKE_CURRENT_LIST_DIR}/startri_plain.cpp)
 target_link_libraries(startri_plain PRIVATE project_options)

@@ -54,6 +54,13 @@ class Console {
     writer_.statement_end();
     check_break();
   }
+  // The ends of `count` statements at once, as a block of a run has them.
+  void statement_ends(std::size_t count) {
+    writer_.statement_ends(count);
+    check_break();
+  }
+  // Whether a run of statements has to go one by one (see ScreenWriter).
+  bool every_statement() const { return writer_.every_statement(); }
 
   // Puts all output on the screen (or stream) and ends the program.
   [[noreturn]] void exit(int status);
@@ -82,7 +89,6 @@ class Console {
   std::uint8_t pending_second() const { return pending_second_; }
   // The colours text is written in: the start attribute, blinking off.
   std::uint8_t attribute() const { return writer_.attribute(); }
-  ScreenWriter::Mode writer_mode() const { return writer_.mode(); }
 
  private:
   enum class Read { key, ended };

@@ -155,20 +155,24 @@ void Io::write_char_statements(char c, std::int32_t count, SourceLocation where)
   write_char(c, 0);
   check_io(where);
   auto left = static_cast<std::size_t>(count) - 1;
-  // A byte log takes every byte the slow way and counts statement ends (the
-  // view's pace, a scripted break): nothing to gain, so one by one.
-  if (console_.writer_mode() == ScreenWriter::Mode::logged) {
+  // A console that must hear of every statement as it comes (a scripted
+  // break, exact) takes them one by one.
+  if (console_.every_statement()) {
     for (; left > 0; --left) {
       write_char(c, 0);
       check_io(where);
     }
     return;
   }
-  // Nothing in a write sets an error, so the rest are the same statement.
+  // Nothing in a write sets an error, so the rest are the same statement; a
+  // block's statement ends are told together (a byte log's pace), after its
+  // bytes.
   while (left > 0) {
     const std::size_t n = std::min(left, run_block);
     console_.write_run(static_cast<std::uint8_t>(c), n);
-    check_io(where);
+    console_.statement_ends(n);
+    if (io_error_ != 0) [[unlikely]]
+      fail(where.file, where.line);
     left -= n;
   }
 }

@@ -26,7 +26,8 @@ ScreenWriter::ScreenWriter(platform::PcConsole& pc, platform::PcConsole::Sinks s
       base_(log_ != nullptr      ? Mode::logged
             : screen_ != nullptr ? Mode::screen
                                  : Mode::stream),
-      mode_(base_) {
+      mode_(base_),
+      every_statement_(sinks.every_statement) {
   next_ = screen_ != nullptr ? line_buffer_.data() : stream_buffer_.get();
   open_gate();
 }
@@ -115,7 +116,14 @@ void ScreenWriter::write_run(std::uint8_t byte, std::size_t count) {
     next_ += count;
     return;
   }
-  if (mode_ == Mode::stream) {
+  if (mode_ == Mode::held || (screen_ != nullptr && is_control(byte))) {
+    for (; count > 0; --count) screen_write(byte);
+    return;
+  }
+  // A byte log takes the run in one piece, as it would take its bytes one by
+  // one; the screen or stream then takes it as where no log watches.
+  if (log_ != nullptr) log_->append(count, static_cast<char>(byte));
+  if (screen_ == nullptr) {
     Byte* const end = stream_buffer_.get() + stream_capacity;
     while (count > 0) {
       if (next_ == end) flush_stream();
@@ -126,10 +134,6 @@ void ScreenWriter::write_run(std::uint8_t byte, std::size_t count) {
     }
     return;
   }
-  if (mode_ != Mode::screen || is_control(byte)) {
-    for (; count > 0; --count) screen_write(byte);
-    return;
-  }
   flush_line();
   platform::TextScreen& s = *screen_;
   constexpr auto columns = static_cast<std::size_t>(platform::TextScreen::columns);
@@ -138,12 +142,13 @@ void ScreenWriter::write_run(std::uint8_t byte, std::size_t count) {
     const auto x = static_cast<std::size_t>(s.cursor_x);
     if (x == 0 && count >= columns && s.cursor_y == platform::TextScreen::lines - 1) {
       // Whole lines on the bottom line: each scrolls up as it is written. The
-      // view is told of their line feeds once the model has them all.
+      // view is told of their line feeds once the model has them all (a
+      // logged one hears of statement ends instead).
       const std::size_t n = count / columns;
       s.scroll_up_filled(n, cell, attr_);
       line_ = nullptr;
       count -= n * columns;
-      pc_.line_feeds_done(n);
+      if (base_ == Mode::screen) pc_.line_feeds_done(n);
       continue;
     }
     if (x == 0 && count >= columns) {

@@ -42,7 +42,8 @@ class ScreenWriter {
     // left or someone may look (flush_line).
     screen,
     // A byte log watches, screen or stream: every byte the slow way, logged
-    // and taken on its own.
+    // and taken on its own; a run of one byte logged in one piece and taken
+    // in blocks as the plain screen or stream takes it.
     logged,
     // A read's error is pending: every byte is dropped (see hold_output).
     held,
@@ -112,6 +113,15 @@ class ScreenWriter {
     if (base_ == Mode::logged) [[unlikely]]
       pc_.output_done();
   }
+  // The ends of `count` statements at once, the statements of a block of a
+  // run: a logged writer tells the console of them together.
+  void statement_ends(std::size_t count) {
+    if (base_ == Mode::logged) [[unlikely]]
+      pc_.line_feeds_done(count);
+  }
+  // Whether the console must hear of every statement's end as it comes, so
+  // that a run of statements has to go one by one.
+  bool every_statement() const { return every_statement_; }
 
   // Everything gathered goes out: to the platform's stream, or the screen's
   // cells. Done before every key read and at the end, so whoever looks then
@@ -169,6 +179,7 @@ class ScreenWriter {
   std::uint8_t attr_;
   Mode base_;                       // stream, screen or logged, as the console was found
   Mode mode_;                       // base_, or held
+  bool every_statement_;            // see every_statement
   platform::Cell* line_ = nullptr;  // see cursor_line
   // Stream mode: the bytes not yet handed to the platform. On the heap, left
   // uninitialised: in the frame of the program's function, stack probing would

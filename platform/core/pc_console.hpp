@@ -33,6 +33,11 @@ class PcConsole : public Interface {
     // of the byte stream for a redirected standard output while the screen
     // shows on the keyboard's terminal.
     std::string* byte_log = nullptr;
+    // Whether every write statement's end must reach output_done as it comes,
+    // a run of them too (a scripted break after a byte count is then exact).
+    // Otherwise a run goes in blocks, and where a byte log watches, a block's
+    // statement ends come together, as line_feeds_done.
+    bool every_statement = false;
   };
   virtual Sinks sinks() = 0;
 
@@ -48,7 +53,8 @@ class PcConsole : public Interface {
   // The console looks at the clock only now and then, and brings the view up
   // to date if it is due.
   virtual void output_done() = 0;
-  // `count` line feeds at once (whole lines a run scrolled in): as many
+  // `count` line feeds at once (whole lines a run scrolled in), or, where a
+  // byte log watches, the statement ends of a block of a run: as many
   // output_done calls, which a console may take as one.
   virtual void line_feeds_done(std::size_t count) {
     for (; count > 0; --count) output_done();

@@ -21,8 +21,9 @@ class ScriptedPcConsole final : public PcConsole {
  public:
   enum class Output { screen, stream };
   // Whether the screen writer logs every byte that reaches it into `bytes`
-  // (and so writes each the slow way), or takes the path shipped consoles
-  // take on a screen or stream no log watches.
+  // (and so writes each the slow way, and a run of statements one by one),
+  // or takes the path shipped consoles take on a screen or stream no log
+  // watches.
   enum class Log { bytes, none };
 
   explicit ScriptedPcConsole(Output output = Output::screen, Log log = Log::bytes,
@@ -52,7 +53,7 @@ class ScriptedPcConsole final : public PcConsole {
   std::size_t keys_left() const { return script_.size(); }
 
   Sinks sinks() override {
-    return {output_ == Output::screen ? &model : nullptr, log_ == Log::bytes ? &bytes : nullptr};
+    return {output_ == Output::screen ? &model : nullptr, log_ == Log::bytes ? &bytes : nullptr, log_ == Log::bytes};
   }
   void stream_write(const std::uint8_t* data, std::size_t count) override;
   void bell() override { ++bells; }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -344,7 +345,7 @@ class Pane {
     if (std::size_t at = redirection.find("$DIR"); at != std::string::npos)
       redirection.replace(at, 4, e2e::quote(tmux.directory()));
     tmux.start_wrapped_command(
-        e2e::quote(e2e::program(program)) + " " + redirection,
+        tmux.program_command(e2e::program(program)) + " " + redirection,
         {"", "printf 'next> '; IFS= read -r line; printf 'got [%s]\\n' \"$(printf '%s' \"$line\" | tr -d '\\r')\";"});
   }
   std::string file(const std::string& name) { return read_text(tmux.directory() + "/" + name); }
@@ -403,19 +404,53 @@ TEST(StreamsTerminal, KeysTypedAfterTheLastOneReachTheShell) {
   }
 }
 
+// Whether the interrupt signal waits for a process (stopped, it is not yet
+// taken).
+bool interrupt_pending(long pid) {
+  const std::string status = e2e::proc_file(pid, "status");
+  const std::size_t at = status.find("ShdPnd:");
+  if (at == std::string::npos) return false;
+  const unsigned long pending = std::strtoul(status.c_str() + at + 7, nullptr, 16);
+  return (pending >> (SIGINT - 1) & 1u) != 0;
+}
+
 // The break key throws away what was typed ahead. The screen is shown on the
-// keyboard's terminal with its bytes logged to standard output, every byte
-// the slow way: drawing takes seconds there, where a screen on standard
-// output is drawn in a few tens of milliseconds, over before the keys come.
+// keyboard's terminal with its bytes logged to standard output. The keys and
+// the break key come while the program is stopped, drawing or at its last
+// key wait, however fast it draws: none of those keys is read before the
+// break, none reaches the shell after it.
 TEST(StreamsTerminal, BreakKeyDiscardsKeysTypedAhead) {
   Pane pane("startri", "> /dev/null");
-  ASSERT_TRUE(pane.tmux.wait_for_text("Podaj"));
-  pane.tmux.keys("30000");
-  pane.tmux.key("Enter");
-  ASSERT_TRUE(pane.tmux.wait_for_text("*****"));  // drawing
-  pane.tmux.keys("echo HI\r");
-  pane.tmux.key("C-c");
+  e2e::Tmux& t = pane.tmux;
+  ASSERT_TRUE(t.wait_for_text("Podaj"));
+  t.keys("30000");
+  t.key("Enter");
+  ASSERT_TRUE(t.wait_for_text("*****"));
+  const long pid = t.program_pid();
+  ASSERT_GT(pid, 0);
+  t.signal_program(SIGSTOP);
+  ASSERT_TRUE(t.wait_until([&] { return t.program_state() == 'T'; }));
+  t.keys("echo HI\r");
+  ASSERT_TRUE(t.wait_until([&] { return t.unread_input() == 8; }));
+  t.key("C-c");
+  ASSERT_TRUE(t.wait_until([&] { return interrupt_pending(pid); }));
+  t.signal_program(SIGCONT);
   EXPECT_EQ(pane.status(), "255");
+  pane.expect_shell_got("");
+}
+
+// The byte stream logged to a file that cannot take it, while the screen
+// shows on the keyboard's terminal: the drawing goes on to its end, and the
+// write error is said once, with a failing status.
+TEST(StreamsTerminal, WriteErrorOfTheLoggedStreamIsReported) {
+  Pane pane("startri", "> /dev/full");
+  ASSERT_TRUE(pane.tmux.wait_for_text("Podaj"));
+  pane.tmux.keys("3000\r\r");  // the height, then the last key, typed ahead
+  EXPECT_EQ(pane.status(), "1");
+  const std::string message = "startri: write error: No space left on device";
+  ASSERT_TRUE(pane.tmux.wait_for_text(message));
+  const std::vector<std::string> screen = pane.tmux.screen();
+  EXPECT_EQ(std::count(screen.begin(), screen.end(), message), 1) << testing::PrintToString(screen);
   pane.expect_shell_got("");
 }
 

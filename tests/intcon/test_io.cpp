@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "intcon/io.hpp"
@@ -590,29 +591,38 @@ std::string screen_text(const platform::TextScreen& m) {
   return s + std::to_string(m.cursor_x) + "," + std::to_string(m.cursor_y) + "," + std::to_string(m.scroll_count());
 }
 
-// A screen or stream that no byte log watches, as the real console's: the
-// run takes its block path. `break_at` sets the break flag as the break key
-// would, during the run: at that many stream blocks handed over, or that
-// many line feeds on the screen. At every line feed it is told of, it notes
-// what a view looking then would see (a digest of the screen and cursor).
+// A screen or stream as the real console's: the run takes its block path,
+// with a byte log watching (`logged`, as when the screen shows on the
+// keyboard's terminal and the log goes to standard output) or none.
+// `break_at` sets the break flag as the break key would, during the run: at
+// that many stream blocks handed over, or that many line feeds on the
+// screen; where a log watches, that many statement ends. At every line feed
+// it is told of, it notes what a view looking then would see (a digest of
+// the screen and cursor); at every statement end told where a log watches,
+// how many bytes the log then holds.
 class RunConsole final : public platform::PcConsole {
  public:
-  RunConsole(bool with_screen, unsigned break_at = 0) : with_screen_(with_screen), break_at_(break_at) {
+  RunConsole(bool with_screen, bool logged, unsigned break_at = 0)
+      : with_screen_(with_screen), logged_(logged), break_at_(break_at) {
     platform::break_flag = 0;
   }
   platform::TextScreen model;
   std::string stream;
+  std::string log;
   int status = -1;
   std::vector<std::size_t> looks;
 
-  Sinks sinks() override { return {with_screen_ ? &model : nullptr, nullptr}; }
+  Sinks sinks() override { return {with_screen_ ? &model : nullptr, logged_ ? &log : nullptr}; }
   void stream_write(const std::uint8_t* bytes, std::size_t count) override {
     stream.append(reinterpret_cast<const char*>(bytes), count);
-    count_towards_break();
+    if (!logged_) count_towards_break();
   }
   void bell() override {}
   void output_done() override {
-    if (with_screen_) looks.push_back(std::hash<std::string>{}(screen_text(model)));
+    if (logged_)
+      looks.push_back(log.size());
+    else if (with_screen_)
+      looks.push_back(std::hash<std::string>{}(screen_text(model)));
     count_towards_break();
   }
   void present() override {}
@@ -626,16 +636,17 @@ class RunConsole final : public platform::PcConsole {
     if (break_at_ != 0 && --break_at_ == 0) platform::break_flag = 1;
   }
   bool with_screen_;
+  bool logged_;
   unsigned break_at_;
 };
 
-// What came out: the stream, or every line the screen still holds (those
-// that scrolled off included), each cell with its colours, with the cursor
-// and the number of scrolls.
+// What came out: the byte log, then the stream, or every line the screen
+// still holds (those that scrolled off included), each cell with its
+// colours, with the cursor and the number of scrolls.
 std::string shown(const RunConsole& c, bool with_screen) {
-  if (!with_screen) return c.stream;
+  if (!with_screen) return c.log + "|" + c.stream;
   const platform::TextScreen& m = c.model;
-  std::string s;
+  std::string s = c.log + "|";
   for (std::uint64_t n = m.oldest_held(); n < m.scroll_count() + platform::TextScreen::lines; ++n)
     s += cells_text(m.numbered_line(n));
   return s + std::to_string(m.cursor_x) + "," + std::to_string(m.cursor_y) + "," + std::to_string(m.scroll_count()) +
@@ -657,6 +668,9 @@ bool looks_among(const std::vector<std::size_t>& seen, const std::vector<std::si
   return true;
 }
 
+// Screen or stream, each with a byte log watching or none.
+constexpr std::pair<bool, bool> modes[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+
 }  // namespace runs
 
 // Every byte, cell, wrap and scroll as the statements one by one give them:
@@ -665,7 +679,8 @@ bool looks_among(const std::vector<std::size_t>& seen, const std::vector<std::si
 // the screen's ring of held lines. Every line the screen still holds, those
 // that scrolled off included, must be the same, every line feed must be told,
 // and a view looking at any of them must see a screen the statements one by
-// one show.
+// one show. Where a byte log watches, it must hold the same bytes, and every
+// statement end must be told, none before its byte is logged.
 TEST(WriteRun, SameOutputAsTheStatementsOneByOne) {
   struct Case {
     std::string before;  // written first, statement by statement
@@ -690,11 +705,11 @@ TEST(WriteRun, SameOutputAsTheStatementsOneByOne) {
       {"x", '*', 80 * 4096 + 79},
       {"x", '*', 80 * 4200 + 13},
   };
-  for (bool with_screen : {false, true}) {
+  for (const auto& [with_screen, logged] : runs::modes) {
     for (const Case& k : cases) {
       SCOPED_TRACE(std::to_string(k.before.size()) + " then " + std::to_string(k.count) +
-                   (with_screen ? " on the screen" : " into the stream"));
-      runs::RunConsole by_run(with_screen), one_by_one(with_screen);
+                   (with_screen ? " on the screen" : " into the stream") + (logged ? ", logged" : ""));
+      runs::RunConsole by_run(with_screen, logged), one_by_one(with_screen, logged);
       {
         intcon::Io a(by_run), b(one_by_one);
         for (char ch : k.before) {
@@ -718,6 +733,12 @@ TEST(WriteRun, SameOutputAsTheStatementsOneByOne) {
       EXPECT_EQ(runs::shown(by_run, with_screen), runs::shown(one_by_one, with_screen));
       EXPECT_EQ(by_run.looks.size(), one_by_one.looks.size());
       EXPECT_TRUE(runs::looks_among(by_run.looks, one_by_one.looks));
+      if (logged && by_run.looks.size() == one_by_one.looks.size()) {
+        // The log at each statement end told holds at least that statement's byte.
+        std::size_t early = 0;
+        for (std::size_t i = 0; i < by_run.looks.size(); ++i) early += by_run.looks[i] < one_by_one.looks[i] ? 1u : 0u;
+        EXPECT_EQ(early, 0u);
+      }
     }
   }
 }
@@ -725,13 +746,13 @@ TEST(WriteRun, SameOutputAsTheStatementsOneByOne) {
 // A break key pending as the run starts stops it after its first statement,
 // as it would stop the statements one by one; one that comes during the run
 // is heeded within a block: "^C" and CR LF follow a whole number of the
-// run's characters, and nothing more is written.
+// run's characters, and nothing more is written (nor logged).
 TEST(WriteRun, BreakKeyStopsTheRunWithinABlock) {
   constexpr std::int32_t count = 1'000'000;
-  for (bool with_screen : {false, true}) {
-    SCOPED_TRACE(with_screen ? "on the screen" : "into the stream");
+  for (const auto& [with_screen, logged] : runs::modes) {
+    SCOPED_TRACE(std::string(with_screen ? "on the screen" : "into the stream") + (logged ? ", logged" : ""));
     {
-      runs::RunConsole pc(with_screen);
+      runs::RunConsole pc(with_screen, logged);
       intcon::Io io(pc);
       io.write_text("ab", 0);
       platform::break_flag = 1;
@@ -740,11 +761,16 @@ TEST(WriteRun, BreakKeyStopsTheRunWithinABlock) {
         EXPECT_EQ(pc.model.text(0), "ab*^C");
       else
         EXPECT_EQ(pc.stream, "ab*^C\r\n");
+      if (logged) {
+        EXPECT_EQ(pc.log, "ab*^C\r\n");
+      }
     }
     // Into the stream the break comes as the first full buffer goes out; on
-    // the screen at the 100th line feed, 8000 characters in.
-    const std::size_t came_at = with_screen ? 100 * 80 : 65536;
-    runs::RunConsole pc(with_screen, with_screen ? 100 : 1);
+    // the screen at the 100th line feed, 8000 characters in; where a log
+    // watches, at the 1000th statement's end.
+    const unsigned break_at = logged ? 1000 : with_screen ? 100 : 1;
+    const std::size_t came_at = logged ? 1000 : with_screen ? 100 * 80 : 65536;
+    runs::RunConsole pc(with_screen, logged, break_at);
     std::size_t written = 0;
     {
       intcon::Io io(pc);
@@ -763,6 +789,9 @@ TEST(WriteRun, BreakKeyStopsTheRunWithinABlock) {
       EXPECT_EQ(pc.stream.substr(pc.stream.size() - 4), "^C\r\n");
       written = pc.stream.size() - 4;
       EXPECT_EQ(pc.stream.find_first_not_of('*'), written);
+    }
+    if (logged) {
+      EXPECT_EQ(pc.log, std::string(written, '*') + "^C\r\n");
     }
     EXPECT_GE(written, came_at);
     EXPECT_LE(written, came_at + intcon::Io::run_block);
