@@ -132,6 +132,18 @@ std::vector<std::string> triangle_rows(int height, int from) {
   return rows;
 }
 
+// startri started in the pane and answered: the height, then the final
+// line "ok". False when its prompt never showed.
+bool draw_triangle(e2e::Tmux& t, int height) {
+  t.start_wrapped(e2e::program("startri"));
+  if (!t.wait_for_text("Podaj wysokosc trojkata:")) return false;
+  t.keys(std::to_string(height));
+  t.key("Enter");
+  t.keys("ok");
+  t.key("Enter");
+  return true;
+}
+
 // The three sizes: the screen's, a line shorter, taller and wider.
 class ViewScrollbackIn : public ::testing::TestWithParam<std::pair<int, int>> {};
 
@@ -145,12 +157,7 @@ TEST_P(ViewScrollbackIn, StartriKeepsThePromptAndEveryRow) {
     SCOPED_TRACE(height);
     const std::string expected = e2e::run_piped(e2e::program("startri"), std::to_string(height) + "\nok\n").out;
     e2e::Tmux t(GetParam().first, GetParam().second, 20000);
-    t.start_wrapped(e2e::program("startri"));
-    ASSERT_TRUE(t.wait_for_text("Podaj wysokosc trojkata:"));
-    t.keys(std::to_string(height));
-    t.key("Enter");
-    t.keys("ok");
-    t.key("Enter");
+    ASSERT_TRUE(draw_triangle(t, height));
     ASSERT_TRUE(t.wait_exit());  // and the pane shows all it wrote
     EXPECT_EQ(t.wrapped_status(), 0);
     EXPECT_EQ(pane_history(t, "Podaj"), screen_lines(transcript_lines(expected)));
@@ -169,12 +176,7 @@ TEST_P(ViewScrollbackIn, StartriInBulkEndsWithTheLastLinesInOrder) {
   constexpr int height = 32767;
 #endif
   e2e::Tmux t(GetParam().first, GetParam().second);
-  t.start_wrapped(e2e::program("startri"));
-  ASSERT_TRUE(t.wait_for_text("Podaj wysokosc trojkata:"));
-  t.keys(std::to_string(height));
-  t.key("Enter");
-  t.keys("ok");
-  t.key("Enter");
+  ASSERT_TRUE(draw_triangle(t, height));
   ASSERT_TRUE(t.wait_exit(120s));
   EXPECT_EQ(t.wrapped_status(), 0);
   // The last rows, enough of them for tmux's history and screen.

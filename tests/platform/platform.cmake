@@ -1,29 +1,13 @@
 # Tests of the platform layer: the key decoder, the code page table, the
 # screen model, the terminal view, the terminal type and the codeset
 # in-process; the POSIX consoles end to end in tmux and pipes.
-add_unit_test(test_platform_keys ${CMAKE_CURRENT_LIST_DIR}/test_key_decoder.cpp)
-target_link_libraries(test_platform_keys PRIVATE platform_core)
-
-add_unit_test(test_platform_cp852 ${CMAKE_CURRENT_LIST_DIR}/test_cp852.cpp)
-target_link_libraries(test_platform_cp852 PRIVATE platform_core)
+include(${CMAKE_CURRENT_LIST_DIR}/core_tests.cmake)
 
 # The Windows console's key events as PC keys: portable code, tested on
 # every build.
 add_unit_test(test_platform_windows_keys ${CMAKE_CURRENT_LIST_DIR}/test_windows_keys.cpp
               ${PROJECT_SOURCE_DIR}/platform/windows/console_keys.cpp)
 target_link_libraries(test_platform_windows_keys PRIVATE platform_core)
-
-# The core's consoles and key input on a fake host: no terminal, no POSIX.
-add_unit_test(test_platform_key_input ${CMAKE_CURRENT_LIST_DIR}/test_key_input.cpp)
-target_link_libraries(test_platform_key_input PRIVATE platform_core)
-add_unit_test(test_platform_consoles ${CMAKE_CURRENT_LIST_DIR}/test_terminal_consoles.cpp)
-target_link_libraries(test_platform_consoles PRIVATE platform_core)
-
-add_unit_test(test_platform_text_screen ${CMAKE_CURRENT_LIST_DIR}/test_text_screen.cpp)
-target_link_libraries(test_platform_text_screen PRIVATE platform_core)
-
-add_unit_test(test_platform_view ${CMAKE_CURRENT_LIST_DIR}/test_terminal_view.cpp)
-target_link_libraries(test_platform_view PRIVATE platform_core)
 
 add_unit_test(test_platform_terminal_type ${CMAKE_CURRENT_LIST_DIR}/test_terminal_type.cpp)
 target_link_libraries(test_platform_terminal_type PRIVATE platform_core)

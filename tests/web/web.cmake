@@ -15,18 +15,7 @@
 add_compile_options(-include ${CMAKE_CURRENT_LIST_DIR}/std_bit_cast.hpp -fexceptions)
 add_link_options(-fexceptions "SHELL:-s ALLOW_MEMORY_GROWTH=1")
 
-add_unit_test(test_platform_keys ${CMAKE_CURRENT_LIST_DIR}/../platform/test_key_decoder.cpp)
-target_link_libraries(test_platform_keys PRIVATE platform_core)
-add_unit_test(test_platform_cp852 ${CMAKE_CURRENT_LIST_DIR}/../platform/test_cp852.cpp)
-target_link_libraries(test_platform_cp852 PRIVATE platform_core)
-add_unit_test(test_platform_text_screen ${CMAKE_CURRENT_LIST_DIR}/../platform/test_text_screen.cpp)
-target_link_libraries(test_platform_text_screen PRIVATE platform_core)
-add_unit_test(test_platform_view ${CMAKE_CURRENT_LIST_DIR}/../platform/test_terminal_view.cpp)
-target_link_libraries(test_platform_view PRIVATE platform_core)
-add_unit_test(test_platform_key_input ${CMAKE_CURRENT_LIST_DIR}/../platform/test_key_input.cpp)
-target_link_libraries(test_platform_key_input PRIVATE platform_core)
-add_unit_test(test_platform_consoles ${CMAKE_CURRENT_LIST_DIR}/../platform/test_terminal_consoles.cpp)
-target_link_libraries(test_platform_consoles PRIVATE platform_core)
+include(platform/core_tests.cmake)
 include(series/arith.cmake)
 # Without the x87 the differential tests' scale goes unused, which clang
 # (unlike GCC) warns of.
