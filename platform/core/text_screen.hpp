@@ -15,6 +15,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -107,11 +109,18 @@ class TextScreen {
   }
   void write_fill(std::size_t row) const;
 
-  // On the heap: 640 KiB would be too much for a stack frame. Mutable: a
-  // reader may be the first to ask for a filled line's cells, which are its
-  // fill written out and no change to what the screen shows.
-  mutable std::vector<std::array<Cell, columns>> rows_ = std::vector<std::array<Cell, columns>>(ring_lines);
-  mutable std::vector<Fill> fills_ = std::vector<Fill>(ring_lines);
+  // On the heap: 640 KiB would be too much for a stack frame. Left
+  // unwritten: every record starts with a blank fill pending, so no cell is
+  // read before it is written, and a start touches only the pages of the
+  // lines it uses. Mutable: a reader may be the first to ask for a filled
+  // line's cells, which are its fill written out and no change to what the
+  // screen shows.
+  using Row = std::array<Cell, columns>;
+  struct RowsDelete {
+    void operator()(Row* rows) const { ::operator delete(rows); }
+  };
+  mutable std::unique_ptr<Row[], RowsDelete> rows_{static_cast<Row*>(::operator new(sizeof(Row) * ring_lines))};
+  mutable std::vector<Fill> fills_ = std::vector<Fill>(ring_lines, Fill{Cell{}, true});
   int top_ = 0;
   std::uint64_t scrolls_ = 0;
   std::uint64_t clears_ = 0;
