@@ -3,8 +3,8 @@
 # default build (hardware extended arithmetic where the CPU has it) with the
 # benchmark programs built beside it, then clang-tidy over the programs' code
 # (.clang-tidy); the software arithmetic build; the web page built with
-# emscripten, its unit tests under node and the page in chromium against the
-# default build's programs; a 32-bit x86 build and cross
+# emscripten, its unit tests under node and the page in chromium, firefox and
+# WebKitGTK against the default build's programs; a 32-bit x86 build and cross
 # builds for 64-bit ARM, s390x (big-endian), ppc64le and riscv64 (their tests
 # under qemu-user), each with its programs' piped output compared byte for
 # byte with the default build's; the programs and their tests under
@@ -65,8 +65,8 @@ check_preset soft
 
 # ---- web: the four programs built with emscripten into the static page
 # (platform/web), the portable unit tests under node, and the page in
-# Debian's chromium against the default build's programs in tmux panes
-# (the default build must come first). ----
+# Debian's chromium, firefox-esr and WebKitGTK against the default build's
+# programs in tmux panes (the default build must come first). ----
 check_preset web
 # ---- end of web ----
 if [ "${cross}" -eq 1 ]; then

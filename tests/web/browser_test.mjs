@@ -1,31 +1,35 @@
 // The page in a real browser against the native programs in a terminal.
 //
-// Serves the page on 127.0.0.1, drives Debian's chromium with puppeteer-core
-// and, for each case, types the same keys into the page's terminal widget
-// and into an 80x25 tmux pane running the native build's program; after
-// every step it reads both screens back (every line, and the cursor) and
-// compares them exactly, and at the end the exit statuses. The series
-// programs' results for a table of accuracies are compared with the native
-// programs' through a pipe. Prints "N passed, N failed"; fails on any failure.
+// Serves the page on 127.0.0.1, drives one browser engine (browser.mjs:
+// chromium, firefox or webkit) and, for each case, types the same keys into
+// the page's terminal widget and into an 80x25 tmux pane running the native
+// build's program; after every step it reads both screens back (every line,
+// and the cursor) and compares them exactly, and at the end the exit
+// statuses. The series programs' results for a table of accuracies are
+// compared with the native programs' through a pipe. A case that needs what
+// the engine cannot emulate says so and is counted as not run there. Prints
+// "N passed, N failed"; fails on any failure.
 //
-//   node browser_test.mjs --site DIR --native BUILD_DIR --node-modules DIR [--only NAME]
+//   node browser_test.mjs --site DIR --native BUILD_DIR --node-modules DIR
+//     [--engine chromium|firefox|webkit] [--only NAME]
 //
-// CHROMIUM names the browser (default: chromium on PATH). WEB_TEST_VERBOSE=1
-// names each case as it starts.
+// WEB_TEST_VERBOSE=1 names each case as it starts.
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { openPage, startProgram } from './browser.mjs';
+import { cannotRun, engines, openPage, startProgram } from './browser.mjs';
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 for (const needed of ['site', 'native', 'node-modules']) {
   if (!args[needed]) {
-    console.error('usage: node browser_test.mjs --site DIR --native BUILD_DIR --node-modules DIR [--only NAME]');
+    console.error('usage: node browser_test.mjs --site DIR --native BUILD_DIR --node-modules DIR ' +
+      `[--engine ${engines.join('|')}] [--only NAME]`);
     process.exit(2);
   }
 }
+const engine = args.engine ?? 'chromium';
 
 const native = {
   pisum: join(args.native, 'series/pisum'),
@@ -198,12 +202,25 @@ const accuracies = {
 // ---- Running ----
 
 let passed = 0, failed = 0;
+const notRun = [];
 function check(ok, what, detail = '') {
   if (ok) {
     passed++;
   } else {
     failed++;
     console.log(`FAIL ${what}${detail ? `\n${detail}` : ''}`);
+  }
+}
+
+// Runs one case; one that needs what this engine cannot emulate says so
+// and counts as not run.
+async function attempt(name, run) {
+  try {
+    await run();
+  } catch (e) {
+    if (!cannotRun(e)) throw e;
+    notRun.push(name);
+    console.log(`NOT RUN in ${engine}: ${name}: ${e.message}`);
   }
 }
 
@@ -301,13 +318,13 @@ async function helpText(page, program) {
     `  page:   ${JSON.stringify(shown)}\n  native: ${JSON.stringify(own)}`);
 }
 
-const opened = await openPage(args.site, args['node-modules'], 'pisum');
+const opened = await openPage(args.site, args['node-modules'], 'pisum', engine);
 try {
   const { page, errors } = opened;
   const only = args.only;
   for (const c of cases) {
     if (only && !c.name.includes(only)) continue;
-    await runCase(page, c);
+    await attempt(c.name, () => runCase(page, c));
   }
   if (!only || only === 'results') {
     for (const [program, table] of Object.entries(accuracies)) {
@@ -316,9 +333,11 @@ try {
   }
   if (!only || only === 'restart') await restart(page);
   if (!only || only === 'help') for (const program of Object.keys(native)) await helpText(page, program);
-  check(errors.length === 0, 'no script errors in the page', errors.join('\n'));
+  const thrown = await errors();
+  check(thrown.length === 0, 'no script errors in the page', thrown.join('\n'));
 } finally {
   await opened.close();
 }
-console.log(`${passed} passed, ${failed} failed`);
+console.log(`${engine}: ${passed} passed, ${failed} failed` +
+  (notRun.length ? `, ${notRun.length} cases not run (${engine} cannot emulate what they need; said above)` : ''));
 process.exit(failed === 0 ? 0 : 1);

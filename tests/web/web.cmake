@@ -2,7 +2,7 @@
 # conversion, key decoder, code page, the screen model, the view, the core's
 # consoles on a fake host, the programs on the scripted consoles) run
 # under node, each program one test as in any
-# cross build; and the browser test runs the page in Debian's chromium
+# cross build; and the browser test runs the page in three browser engines
 # against the native programs in tmux.
 
 # The tests use std::bit_cast; see the header. The scripted consoles end a
@@ -26,13 +26,16 @@ include(series/frame.cmake)
 include(intcon/console.cmake)
 include(intcon/programs.cmake)
 
-# The page, served on 127.0.0.1, in a real browser: each program's screens
-# for the same keys as the native build's in an 80x25 tmux pane, cell for
-# cell, and the series programs' results for a table of accuracies.
+# The page, served on 127.0.0.1, in each of three browser engines (Debian's
+# chromium, firefox-esr and WebKitGTK; tests/web/browser.mjs): each program's
+# screens for the same keys as the native build's in an 80x25 tmux pane, cell
+# for cell, and the series programs' results for a table of accuracies.
 set(WEB_NATIVE_DIR ${PROJECT_SOURCE_DIR}/build/default CACHE PATH
     "A native build whose programs the page is compared with")
 find_program(NODE_EXECUTABLE node REQUIRED)
-add_test(NAME WebPage.SameScreensAsTheNativePrograms
-         COMMAND ${NODE_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/browser_test.mjs
-                 --site ${WEB_SITE} --native ${WEB_NATIVE_DIR} --node-modules ${WEB_NODE_MODULES})
-set_tests_properties(WebPage.SameScreensAsTheNativePrograms PROPERTIES LABELS browser TIMEOUT 600)
+foreach(engine chromium firefox webkit)
+  add_test(NAME WebPage.SameScreensAsTheNativePrograms/${engine}
+           COMMAND ${NODE_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/browser_test.mjs --engine ${engine}
+                   --site ${WEB_SITE} --native ${WEB_NATIVE_DIR} --node-modules ${WEB_NODE_MODULES})
+  set_tests_properties(WebPage.SameScreensAsTheNativePrograms/${engine} PROPERTIES LABELS browser TIMEOUT 600)
+endforeach()
