@@ -66,7 +66,7 @@ check_preset soft
 # ---- web: the four programs built with emscripten into the static page
 # (platform/web), the portable unit tests under node, and the page in
 # Debian's chromium, firefox-esr and WebKitGTK against the default build's
-# programs in tmux panes (the default build must come first). ----
+# programs in tmux panes (the web preset's tests build those if need be). ----
 check_preset web
 # ---- end of web ----
 if [ "${cross}" -eq 1 ]; then

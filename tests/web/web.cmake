@@ -29,13 +29,19 @@ include(intcon/programs.cmake)
 # The page, served on 127.0.0.1, in each of three browser engines (Debian's
 # chromium, firefox-esr and WebKitGTK; tests/web/browser.mjs): each program's
 # screens for the same keys as the native build's in an 80x25 tmux pane, cell
-# for cell, and the series programs' results for a table of accuracies.
+# for cell, and the series programs' results for a table of accuracies. The
+# native programs are built first, by a test of their own that the three need.
 set(WEB_NATIVE_DIR ${PROJECT_SOURCE_DIR}/build/default CACHE PATH
     "A native build whose programs the page is compared with")
 find_program(NODE_EXECUTABLE node REQUIRED)
+add_test(NAME WebPage.NativePrograms
+         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DNATIVE_DIR=${WEB_NATIVE_DIR}
+                 -P ${CMAKE_CURRENT_LIST_DIR}/native_build.cmake)
+set_tests_properties(WebPage.NativePrograms PROPERTIES FIXTURES_SETUP web_native LABELS browser TIMEOUT 1200)
 foreach(engine chromium firefox webkit)
   add_test(NAME WebPage.SameScreensAsTheNativePrograms/${engine}
            COMMAND ${NODE_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/browser_test.mjs --engine ${engine}
                    --site ${WEB_SITE} --native ${WEB_NATIVE_DIR} --node-modules ${WEB_NODE_MODULES})
-  set_tests_properties(WebPage.SameScreensAsTheNativePrograms/${engine} PROPERTIES LABELS browser TIMEOUT 600)
+  set_tests_properties(WebPage.SameScreensAsTheNativePrograms/${engine} PROPERTIES
+                       FIXTURES_REQUIRED web_native LABELS browser TIMEOUT 600)
 endforeach()
