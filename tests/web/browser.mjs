@@ -88,7 +88,17 @@ const firefoxPrefs = {
   'toolkit.telemetry.unified': false,
 };
 
-async function puppeteerBrowser(engine, nodeModules, profile) {
+// A touch screen, as Firefox's own prefs give it: a coarse primary pointer
+// with no hover, touch points, and touch events for the taps. They hold for
+// the browser's run, so a touch profile is a browser of its own.
+const firefoxTouchPrefs = {
+  'ui.primaryPointerCapabilities': 1,
+  'ui.allPointerCapabilities': 1,
+  'dom.maxtouchpoints.testing.value': 5,
+  'dom.w3c_touch_events.enabled': 1,
+};
+
+async function puppeteerBrowser(engine, nodeModules, profile, touch = false) {
   const puppeteer = createRequire(resolve(nodeModules, 'x.js'))('puppeteer-core');
   if (engine === 'firefox') {
     return puppeteer.launch({
@@ -96,7 +106,7 @@ async function puppeteerBrowser(engine, nodeModules, profile) {
       executablePath: program('FIREFOX', ['firefox-esr', 'firefox'], 'firefox-esr'),
       headless: true,
       userDataDir: profile,
-      extraPrefsFirefox: firefoxPrefs,
+      extraPrefsFirefox: { ...firefoxPrefs, ...(touch ? firefoxTouchPrefs : {}) },
     });
   }
   return puppeteer.launch({
@@ -110,25 +120,59 @@ async function puppeteerBrowser(engine, nodeModules, profile) {
   });
 }
 
-// A puppeteer page as the test sees it: the script errors gathered, and the
-// emulations the engine lacks said by a throw rather than left out.
-async function puppeteerPage(engine, browser) {
+// A page of the browser with its script errors gathered.
+async function newPage(browser, errors) {
   const page = await browser.newPage();
-  const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  if (engine === 'firefox') {
-    // puppeteer passes hasTouch to Firefox as a touch override it cannot
-    // apply (the page still sees no touch screen: no touch points, no coarse
-    // pointer), and isMobile not at all (a desktop window of that size,
-    // which ignores the page's viewport rule).
-    const setViewport = page.setViewport.bind(page);
-    page.setViewport = async (viewport) => {
-      if (viewport?.hasTouch) throw new EngineCannot(engine, 'emulate a touch screen through WebDriver BiDi');
-      if (viewport?.isMobile) throw new EngineCannot(engine, 'emulate a phone\'s viewport through WebDriver BiDi');
-      return setViewport(viewport);
-    };
-  }
-  return { page, errors: async () => errors };
+  return page;
+}
+
+// Chromium's page as puppeteer gives it.
+async function chromiumPage(nodeModules, profile) {
+  const browser = await puppeteerBrowser('chromium', nodeModules, profile);
+  const errors = [];
+  return { page: await newPage(browser, errors), errors: async () => errors, close: () => browser.close() };
+}
+
+// Firefox's page. WebDriver BiDi has no touch emulation that Firefox
+// applies, so a viewport with hasTouch restarts the browser with a touch
+// profile (and one without, back again) on the same address, as chromium
+// reloads the page for it; the page object the caller holds stays the same.
+// isMobile has no counterpart: the window is a desktop one of that size,
+// which lays the page out as a phone does under its width=device-width
+// viewport rule, without a phone's zoom; said once in `notes`.
+async function firefoxPage(nodeModules, profile, notes) {
+  const errors = [];
+  let touch = false, runs = 0, browser, page;
+  const launch = async () => {
+    browser = await puppeteerBrowser('firefox', nodeModules, join(profile, String(runs++)), touch);
+    page = await newPage(browser, errors);
+  };
+  await launch();
+  const setViewport = async (viewport) => {
+    const { isMobile, hasTouch, ...rest } = viewport ?? {};
+    if (isMobile && !notes.some((n) => n.startsWith('isMobile'))) {
+      notes.push('isMobile: not emulated through WebDriver BiDi; a desktop window of the size asked for instead');
+    }
+    if (Boolean(hasTouch) !== touch) {
+      const url = page.url();
+      await browser.close();
+      touch = Boolean(hasTouch);
+      await launch();
+      await page.setViewport(rest);
+      if (url !== 'about:blank') await page.goto(url);
+      return;
+    }
+    await page.setViewport(rest);
+  };
+  const proxy = new Proxy({}, {
+    get(_, name) {
+      if (name === 'setViewport') return setViewport;
+      const value = page[name];
+      return typeof value === 'function' ? value.bind(page) : value;
+    },
+  });
+  return { page: proxy, errors: async () => errors, close: () => browser.close() };
 }
 
 // ---- webkit: WebKitWebDriver and MiniBrowser, over plain HTTP ----
@@ -414,13 +458,15 @@ async function webkitBrowser(profile) {
 // ---- Opening the page ----
 
 // Serves `site`, starts `engine` with a fresh profile, opens the page at
-// `hash` in a 1400x800 viewport; resolves to { page, engine, errors, close },
-// errors() giving the page's uncaught script errors so far.
+// `hash` in a 1400x800 viewport; resolves to { page, engine, errors, notes,
+// close }: errors() gives the page's uncaught script errors so far, notes
+// what the engine only approximates of what was asked.
 export async function openPage(site, nodeModules, hash, engine = 'chromium') {
   if (!engines.includes(engine)) throw new Error(`no engine ${engine} (${engines.join(', ')})`);
   const { serve } = await import(join(here, '../../platform/web/serve.mjs'));
   const server = await serve(site, 0);
   const profile = mkdtempSync(join(tmpdir(), `web-${engine}-`));
+  const notes = [];
   let browser;
   const close = async () => {
     if (browser) await browser.close();
@@ -434,13 +480,13 @@ export async function openPage(site, nodeModules, hash, engine = 'chromium') {
       page = new WebDriverPage(engine, browser.request);
       errors = () => page.evaluate(() => window.testErrors ?? []);
     } else {
-      browser = await puppeteerBrowser(engine, nodeModules, profile);
-      ({ page, errors } = await puppeteerPage(engine, browser));
+      browser = await (engine === 'firefox' ? firefoxPage(nodeModules, profile, notes) : chromiumPage(nodeModules, profile));
+      ({ page, errors } = browser);
     }
     await page.setViewport({ width: 1400, height: 800 });
     await page.goto(`http://127.0.0.1:${server.address().port}/#${hash}`);
     await page.waitForFunction(() => window.page !== undefined, { timeout: 30000 });
-    return { page, engine, errors, close };
+    return { page, engine, errors, notes, close };
   } catch (e) {
     await close();
     throw e;

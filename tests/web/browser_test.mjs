@@ -338,6 +338,7 @@ try {
 } finally {
   await opened.close();
 }
+for (const note of opened.notes) console.log(`NOTE ${engine}: ${note}`);
 console.log(`${engine}: ${passed} passed, ${failed} failed` +
   (notRun.length ? `, ${notRun.length} cases not run (${engine} cannot emulate what they need; said above)` : ''));
 process.exit(failed === 0 ? 0 : 1);
