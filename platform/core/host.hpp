@@ -4,10 +4,16 @@
 // a terminal or not), perhaps a terminal of its own, the signals or events
 // that stand for the break key, a resize and a resume, and a way to end. The
 // consoles of the core (terminal_pc_console.hpp, terminal_std_console.hpp)
-// decide everything else: how a screen is painted, how key bytes become keys,
-// what is buffered, what an error means and how it is reported. A host is
-// one class in a folder of its own (platform/posix is the first) and
-// includes the core, never another host.
+// decide everything else: when and where a screen is shown, how key bytes
+// become keys, what is buffered, what an error means and how it is reported.
+// A host is one class in a folder of its own (platform/posix is the first)
+// and includes the core, never another host.
+//
+// Its terminal is one of two kinds. Most take bytes and send bytes: the core
+// paints them with a TerminalView's escape sequences and decodes the bytes
+// typed with a KeyDecoder. A console that draws cells and reports key events
+// itself (draws_cells) instead gives a ScreenSurface that draws the screen
+// model, and the key presses as PC keys (read_key_event).
 //
 // The break key sets platform::break_flag (break_flag.hpp) from wherever the
 // host learns of it, and wakes a wait for input.
@@ -16,10 +22,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "platform/core/codeset.hpp"
 #include "platform/core/interface.hpp"
+#include "platform/core/key_decoder.hpp"
+#include "platform/core/screen_surface.hpp"
 #include "platform/core/terminal_view.hpp"
 
 namespace platform {
@@ -48,6 +57,14 @@ struct InputRead {
   Result result = Result::ended;
   std::size_t count = 0;
   const char* error = nullptr;  // failed: the reason, in words
+};
+
+// What a wait for one key press found.
+enum class KeyWait {
+  key,     // `step` holds a whole key press: one or two keys, or one that yields none (step.ignored)
+  woken,   // the host's wake ended the wait; the decoder keeps any partial sequence
+  ended,   // the terminal's input has ended (an end of file, a hang-up)
+  failed,  // the terminal cannot be read (`error` says why): no end of the input, an error
 };
 
 class Host : public Interface {
@@ -141,6 +158,27 @@ class Host : public Interface {
   // there. Told after every read and every byte used; a host without such
   // ways out, or without a file to give back to, need not heed it.
   virtual void note_unused_input(std::size_t /*count*/) {}
+
+  // ---- A console that draws cells and reports key events ----
+
+  // Whether the terminal (the one standard input or output is) is such a
+  // console rather than a terminal of bytes. It can always show the screen:
+  // TERM, the window's size, the repaint requests, the leave sequence and
+  // the keypad mode are a byte terminal's, never asked of this one.
+  virtual bool draws_cells() { return false; }
+  // The surface that draws the screen model on `screen` (the output's
+  // console, or the keyboard's once open_keyboard_terminal has opened it).
+  // Only where draws_cells.
+  virtual std::unique_ptr<ScreenSurface> open_cell_surface(ScreenOn /*screen*/) { return nullptr; }
+  // Blanks the console's window in its colours and puts the cursor at its
+  // top left, standard output redirected or not; false when there is no
+  // console. Only where draws_cells.
+  virtual bool clear_cells() { return false; }
+  // In raw mode, where draws_cells: waits for the next key press and gives
+  // its PC keys in `step` (a press with no code: no key, step.ignored; a
+  // modifier key alone or a release is no press). A resize ends the wait
+  // as `woken`, and so does the break key once it is the host's.
+  virtual KeyWait read_key_event(KeyDecoder::Step& /*step*/, const char** /*error*/) { return KeyWait::ended; }
 };
 
 }  // namespace platform

@@ -26,6 +26,12 @@ KeyDecoder::Step feed(KeyDecoder& decoder, std::uint8_t byte, const TerminalChar
 
 KeyWait read_key_press(Host& host, KeyDecoder& decoder, KeyDecoder::Step& step, const TerminalCharset* charset,
                        const char** error) {
+  if (host.draws_cells()) {
+    const char* reason = nullptr;
+    const KeyWait wait = host.read_key_event(step, &reason);
+    if (error != nullptr) *error = reason;
+    return wait;
+  }
   for (;;) {
     std::uint8_t byte = 0;
     const InputRead read = host.read_input(&byte, 1, decoder.mid_sequence() ? KeyDecoder::esc_timeout_ms : -1);

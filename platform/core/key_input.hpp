@@ -15,13 +15,6 @@
 
 namespace platform {
 
-enum class KeyWait {
-  key,     // `step` holds a whole key press: one or two keys, or one that yields none (step.ignored)
-  woken,   // the host's wake ended the wait; the decoder keeps any partial sequence
-  ended,   // the terminal's input has ended (an end of file, a hang-up)
-  failed,  // the terminal cannot be read (`error` says why): no end of the input, an error
-};
-
 // Waits on the host's raw terminal until `decoder` completes a key press,
 // reading a byte at a time: whatever follows the key press is not ours to
 // take yet. Mid-sequence, a lone Esc is told from a sequence by the next
@@ -29,7 +22,9 @@ enum class KeyWait {
 // mid-sequence (Esc typed twice: the first is a key, the second may begin a
 // sequence); the next call finishes it. With `charset`, each byte goes to the
 // decoder as charset->typed() has it (a single-byte terminal's letters as
-// UTF-8). On failed, `error` (if given) receives the reason, in words.
+// UTF-8). On failed, `error` (if given) receives the reason, in words. A
+// host whose console reports key events (Host::draws_cells) gives the key
+// press itself, and the decoder and `charset` are not used.
 KeyWait read_key_press(Host& host, KeyDecoder& decoder, KeyDecoder::Step& step,
                        const TerminalCharset* charset = nullptr, const char** error = nullptr);
 

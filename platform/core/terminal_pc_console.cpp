@@ -15,6 +15,7 @@
 #include "platform/core/key_decoder.hpp"
 #include "platform/core/key_input.hpp"
 #include "platform/core/program_end.hpp"
+#include "platform/core/screen_surface.hpp"
 #include "platform/core/terminal_stream.hpp"
 #include "platform/core/terminal_type.hpp"
 #include "platform/core/terminal_view.hpp"
@@ -35,7 +36,7 @@ PcConsoleModes pc_console_modes(const PcConsoleStart& start) {
   constexpr unsigned lines_per_clock_look = 8;
 
   PcConsoleModes modes;
-  const bool can_paint = term_can_paint(start.terminal_type);
+  const bool can_paint = start.cells || term_can_paint(start.terminal_type);
   if (start.output_terminal && can_paint) {
     modes.view = PcConsoleModes::View::output;
     modes.pace_every = lines_per_clock_look;
@@ -43,7 +44,7 @@ PcConsoleModes pc_console_modes(const PcConsoleStart& start) {
     modes.view = PcConsoleModes::View::keyboard_terminal;
     modes.log_stream = true;
     modes.pace_every = statements_per_clock_look;
-  } else if (start.input_terminal && !start.output_terminal && can_paint) {
+  } else if (start.input_terminal && !start.output_terminal && can_paint && !start.cells) {
     modes.keypad_only = true;
   }
   modes.stream_on_terminal = start.output_terminal && !can_paint;
@@ -55,6 +56,53 @@ namespace {
 
 constexpr std::chrono::milliseconds frame_interval{30};  // the view during long output
 
+// A terminal of bytes as the screen's surface: the view's escape sequences,
+// written by the console, since on standard output their failure is the
+// program's.
+class TerminalSurface final : public ScreenSurface {
+ public:
+  // Where a frame's bytes go: the console's write, with the console.
+  using Write = void (*)(void* console, const char* bytes, std::size_t count);
+  TerminalSurface(Host& host, ScreenOn screen, const TerminalCharset& charset, Write write, void* console)
+      : host_(host),
+        screen_(screen),
+        view_(charset),
+        size_(host.window_size(screen)),
+        write_(write),
+        console_(console) {
+    host_.set_leave_sequence(screen_, TerminalView::reset_sequence());
+  }
+
+  void draw(const TextScreen& model) override {
+    if (host_.take_repaint_request()) {
+      size_ = host_.window_size(screen_);
+      view_.invalidate();
+    }
+    frame_.clear();
+    view_.draw(model, size_, frame_);
+    write_(console_, frame_.data(), frame_.size());
+  }
+
+  void leave(const TextScreen& model) override {
+    frame_.clear();
+    view_.leave(model, frame_);
+    write_(console_, frame_.data(), frame_.size());
+  }
+
+  void ring_bell() override { view_.ring_bell(); }
+
+  bool leaves_mid_line(const TextScreen& model) const override { return view_.shell_cursor(model).column > 0; }
+
+ private:
+  Host& host_;
+  ScreenOn screen_;
+  TerminalView view_;
+  TerminalSize size_;
+  Write write_;
+  void* console_;
+  std::string frame_;
+};
+
 class TerminalPcConsole;
 TerminalPcConsole* live_console = nullptr;  // for the atexit hook
 void finish_at_exit();
@@ -64,22 +112,20 @@ class TerminalPcConsole final : public PcConsole {
   TerminalPcConsole(std::unique_ptr<Host> host, std::string_view program)
       : host_(std::move(host)),
         program_(program),
+        cells_(host_->draws_cells()),
         modes_(pc_console_modes({host_->is_terminal(StandardStream::input), host_->is_terminal(StandardStream::output),
-                                 host_->terminal_type(), host_->is_pipe(StandardStream::output)})) {
+                                 cells_ ? nullptr : host_->terminal_type(), host_->is_pipe(StandardStream::output),
+                                 cells_})) {
     break_flag = 0;
     host_->start(/*break_key=*/true);
     if (modes_.view == PcConsoleModes::View::keyboard_terminal && !host_->open_keyboard_terminal()) modes_.drop_view();
-    // Only a terminal needs its charset: a start into pipes and files looks
-    // up no locale at all unless its text turns out not to be ASCII.
-    if (modes_.stream_on_terminal || modes_.view != PcConsoleModes::View::none || modes_.raw_keys)
+    // Only a terminal of bytes needs its charset: a start into pipes and
+    // files looks up no locale at all unless its text turns out not to be
+    // ASCII.
+    if (modes_.stream_on_terminal || (!cells_ && (modes_.view != PcConsoleModes::View::none || modes_.raw_keys)))
       charset_.emplace(host_->terminal_charset());
     if (modes_.stream_on_terminal) terminal_text_.emplace(*charset_);
-    if (modes_.view != PcConsoleModes::View::none) {
-      model_.emplace();
-      view_.emplace(*charset_);
-      size_ = host_->window_size(screen_on());
-      host_->set_leave_sequence(screen_on(), TerminalView::reset_sequence());
-    }
+    if (modes_.view != PcConsoleModes::View::none) open_surface();
     if (modes_.keypad_only && !host_->open_keyboard_terminal()) modes_.keypad_only = false;
     if (modes_.keypad_only) {
       host_->set_leave_sequence(ScreenOn::keyboard_terminal, TerminalView::reset_sequence());
@@ -99,7 +145,7 @@ class TerminalPcConsole final : public PcConsole {
   // ---- Output ----
 
   Sinks sinks() override {
-    if (!view_) return {};
+    if (!surface_) return {};
     return {&*model_, modes_.log_stream ? &stream_copy_ : nullptr};
   }
 
@@ -111,7 +157,7 @@ class TerminalPcConsole final : public PcConsole {
   }
 
   void bell() override {
-    if (view_) view_->ring_bell();
+    if (surface_) surface_->ring_bell();
   }
 
   void output_done() override {
@@ -132,19 +178,13 @@ class TerminalPcConsole final : public PcConsole {
   }
 
   void present() override {
-    if (!view_) {
+    if (!surface_) {
       // Back from a suspension, whose restore reset the keypad mode.
       if (modes_.keypad_only && host_->take_repaint_request()) set_keypad_mode();
       return;
     }
     drain_stream_copy();
-    if (host_->take_repaint_request()) {
-      size_ = host_->window_size(screen_on());
-      view_->invalidate();
-    }
-    frame_.clear();
-    view_->draw(*model_, size_, frame_);
-    write_screen(frame_.data(), frame_.size());
+    surface_->draw(*model_);
     last_frame_ = host_->now();
   }
 
@@ -188,11 +228,9 @@ class TerminalPcConsole final : public PcConsole {
   void finish() {
     if (finished_) return;
     finished_ = true;
-    if (view_) {
+    if (surface_) {
       present();
-      frame_.clear();
-      view_->leave(*model_, frame_);
-      write_screen(frame_.data(), frame_.size());
+      surface_->leave(*model_);
     }
     write_held_stream();  // the view's last frame drained the byte log into it
     // What was read from a pipe or file and not used is the next reader's.
@@ -201,6 +239,24 @@ class TerminalPcConsole final : public PcConsole {
   }
 
  private:
+  // The screen's surface: a console's cells, or the view's bytes on the
+  // terminal. A console that has none after all leaves a plain stream.
+  void open_surface() {
+    if (cells_)
+      surface_ = host_->open_cell_surface(screen_on());
+    else
+      surface_ = std::make_unique<TerminalSurface>(
+          *host_, screen_on(), *charset_,
+          [](void* console, const char* bytes, std::size_t count) {
+            static_cast<TerminalPcConsole*>(console)->write_screen(bytes, count);
+          },
+          this);
+    if (surface_)
+      model_.emplace();
+    else
+      modes_.drop_view();
+  }
+
   void set_keypad_mode() {
     const std::string_view keypad = TerminalView::keypad_sequence();
     host_->write_keyboard_terminal(keypad.data(), keypad.size());
@@ -300,7 +356,7 @@ class TerminalPcConsole final : public PcConsole {
   }
 
   // Whether the view leaves the shell's cursor after text on its line.
-  bool screen_mid_line() const { return view_ && view_->shell_cursor(*model_).column > 0; }
+  bool screen_mid_line() const { return surface_ && surface_->leaves_mid_line(*model_); }
 
   // Every way out: the screen finished, then `message` (if any) and a failed
   // write named on standard error, on a line of their own on the terminal.
@@ -361,6 +417,7 @@ class TerminalPcConsole final : public PcConsole {
 
   std::unique_ptr<Host> host_;
   std::string program_;
+  bool cells_;  // the terminal is a console that draws cells and reports key events
   // The terminal's codeset: what the view shows and what typed bytes mean.
   std::optional<TerminalCharset> charset_;
   // Whether text (the byte stream, piped keys) is UTF-8: asked of the host
@@ -383,9 +440,7 @@ class TerminalPcConsole final : public PcConsole {
 
   // Only with a view: its ring of lines is large, and a byte stream needs none.
   std::optional<TextScreen> model_;
-  std::optional<TerminalView> view_;
-  TerminalSize size_;
-  std::string frame_;
+  std::unique_ptr<ScreenSurface> surface_;
   std::chrono::milliseconds last_frame_{0};
 
   KeyDecoder decoder_;

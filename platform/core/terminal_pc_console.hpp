@@ -2,7 +2,8 @@
 // terminals, pipes or files (host.hpp).
 //
 // Output: on a terminal that can paint, the screen model shown through a
-// TerminalView; on anything else, a byte stream written as it is handed over
+// TerminalView, or on a console that draws cells, through the host's
+// surface; on anything else, a byte stream written as it is handed over
 // (on a terminal that cannot move its cursor, with no byte of the data that
 // the terminal would take as a control raw). Keyboard: on a terminal, raw
 // mode with the interrupt key as the break key and decoded keys; on anything
@@ -23,6 +24,7 @@ struct PcConsoleStart {
   bool output_terminal = false;
   const char* terminal_type = nullptr;  // TERM; nullptr when unset
   bool output_pipe = false;             // standard output is a pipe: its reader shows it, if anyone
+  bool cells = false;                   // the terminal is a console that draws cells (Host::draws_cells)
 };
 
 // How it works with that.
@@ -60,6 +62,8 @@ struct PcConsoleModes {
 // the redirected output unchanged; but not when standard output is a pipe,
 // whose reader may show the stream on that same terminal (`| tee log`): two
 // pictures there would garble each other, so the reader's is the only one.
+// A console that draws cells can always paint, whatever TERM says, and has
+// no keypad mode to set.
 PcConsoleModes pc_console_modes(const PcConsoleStart& start);
 
 // The console on `host`, which it keeps to the end. `program` names the

@@ -42,8 +42,10 @@ class TerminalStdConsole final : public StdConsole {
     // the dialogue there, while the redirected output gets its bytes as ever.
     if (!output_terminal_ && input_terminal_) dialogue_shown_ = host_->open_keyboard_terminal();
     host_->start(/*break_key=*/false);
-    // Runs before the terminal is restored. Atexit fails only when out of
-    // memory at start-up, with nothing shown yet.
+    // A host may register its own handlers later (the terminal's restore,
+    // at the key wait's raw mode), which then run first: the buffer holds
+    // only what goes to a file or a pipe, which no restore touches. Atexit
+    // fails only when out of memory at start-up, with nothing shown yet.
     static_cast<void>(std::atexit(flush_at_exit));
   }
   ~TerminalStdConsole() override {
@@ -58,7 +60,7 @@ class TerminalStdConsole final : public StdConsole {
     if (size == 0) return 0;
     if (!input_terminal_) return take_held(reinterpret_cast<std::uint8_t*>(buffer));
     const InputRead read = read_standard_input(reinterpret_cast<std::uint8_t*>(buffer), size);
-    if (read.count > 0 && input_terminal_) {
+    if (read.count > 0) {
       // The terminal echoed the line; unless it was cut off (Ctrl-D in
       // mid-line), its Enter put the cursor at the start of the next.
       mid_line_ = buffer[read.count - 1] != '\n';
@@ -82,6 +84,10 @@ class TerminalStdConsole final : public StdConsole {
   }
 
   void clear_screen() override {
+    if (host_->draws_cells()) {
+      if (host_->clear_cells()) mid_line_ = false;
+      return;
+    }
     if (!term_can_paint(host_->terminal_type())) return;  // it would show the sequence as garbage
     // The terminal itself, not standard output, which may be redirected.
     // Home, then erase the whole display, every row it has, in the colours

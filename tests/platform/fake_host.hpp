@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/core/exit.hpp"
 #include "platform/core/host.hpp"
@@ -37,6 +39,12 @@ class FakeHost final : public Host {
   std::deque<std::string> input;
   const char* read_error = nullptr;  // once the input runs out: a read that fails so
 
+  // A console that draws cells and reports key events (draws_cells): each
+  // key event one press; once they run out, the input has ended (or fails
+  // with read_error).
+  bool cells = false;
+  std::deque<KeyDecoder::Step> key_events;
+
   // Results.
   std::string output, keyboard_terminal, controlling_terminal, errors;
   const char* write_error = nullptr;  // set to make every write to standard output fail so
@@ -46,6 +54,11 @@ class FakeHost final : public Host {
   std::deque<int> timeouts;  // of every read, in order
   int codeset_asked = 0;     // calls of terminal_charset and text_is_utf8
   int clock_looks = 0;       // now() calls
+  // What the cell surface was asked, in order: "draw", "leave", "bell", each
+  // with its screen ("draw@output "); the model's top line at the last draw.
+  std::string surface_calls;
+  std::string drawn_top_line;
+  int cell_clears = 0;
 
   bool is_terminal(StandardStream s) override {
     return s == StandardStream::input ? input_terminal : s == StandardStream::output && output_terminal;
@@ -114,6 +127,41 @@ class FakeHost final : public Host {
   }
   void discard_typed_ahead() override { input.clear(); }
   void give_back_input(std::size_t count) override { given_back += count; }
+
+  bool draws_cells() override { return cells; }
+  std::unique_ptr<ScreenSurface> open_cell_surface(ScreenOn screen) override {
+    return std::make_unique<Surface>(*this, screen == ScreenOn::output ? "@output " : "@keyboard ");
+  }
+  bool clear_cells() override {
+    ++cell_clears;
+    return true;
+  }
+  KeyWait read_key_event(KeyDecoder::Step& step, const char** error) override {
+    if (key_events.empty()) {
+      *error = read_error;
+      return read_error != nullptr ? KeyWait::failed : KeyWait::ended;
+    }
+    step = key_events.front();
+    key_events.pop_front();
+    return KeyWait::key;
+  }
+
+ private:
+  class Surface final : public ScreenSurface {
+   public:
+    Surface(FakeHost& host, std::string screen) : host_(host), screen_(std::move(screen)) {}
+    void draw(const TextScreen& model) override {
+      host_.surface_calls += "draw" + screen_;
+      host_.drawn_top_line = model.text(0);
+    }
+    void leave(const TextScreen&) override { host_.surface_calls += "leave" + screen_; }
+    void ring_bell() override { host_.surface_calls += "bell" + screen_; }
+    bool leaves_mid_line(const TextScreen& model) const override { return model.cursor_x > 0; }
+
+   private:
+    FakeHost& host_;
+    std::string screen_;
+  };
 };
 
 }  // namespace platform

@@ -46,6 +46,18 @@ TEST(PcConsoleModes, FromWhatTheConsoleIsStartedWith) {
       {"output redirected from a dumb terminal: only the stream",
        {true, false, "dumb"},
        {View::none, false, false, true, 0}},
+      {"a console of cells both ways: it paints whatever TERM says",
+       {true, true, nullptr, false, true},
+       {View::output, false, false, true, 8}},
+      {"output a console of cells, keys piped",
+       {false, true, nullptr, false, true},
+       {View::output, false, false, false, 8}},
+      {"output redirected from a console of cells: the screen there, the stream logged",
+       {true, false, nullptr, false, true},
+       {View::keyboard_terminal, true, false, true, 512}},
+      {"output into a pipe from a console of cells: only the stream, and no keypad mode",
+       {true, false, nullptr, true, true},
+       {View::none, false, false, true, 0, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -234,31 +246,82 @@ TEST(TerminalPcConsole, InputReadAndNotUsedIsGivenBack) {
 }
 
 // Output into a pipe, whose reader may show it on the keyboard's terminal:
-// no view there, only the keypad mode for the keys, reset at the end.
+// no view there, only the keypad mode for a terminal's keys, reset at the
+// end; a console of cells gets nothing drawn at all, its keys as ever.
 TEST(TerminalPcConsole, OutputIntoAPipeLeavesTheKeyboardsTerminalToItsReader) {
-  auto owned = std::make_unique<FakeHost>();
-  FakeHost& host = *owned;
-  host.input_terminal = true;
-  host.output_pipe = true;
-  host.input = {"7"};
-  auto pc = pc_console(std::move(owned));
-  EXPECT_EQ(pc->sinks().screen, nullptr);
-  Key key;
-  ASSERT_EQ(pc->read_key(key), KeyRead::key);
-  EXPECT_EQ(key, char_key('7'));
-  const std::uint8_t bytes[] = {'a', '\r', '\n'};
-  pc->stream_write(bytes, sizeof bytes);
-  EXPECT_EQ(exit_status([&] { pc->exit(0); }), 0);
-  EXPECT_EQ(host.output, "a\r\n");
-  EXPECT_EQ(host.keyboard_terminal, TerminalView::keypad_sequence());
+  for (bool cells : {false, true}) {
+    SCOPED_TRACE(cells ? "a console of cells" : "a terminal of bytes");
+    auto owned = std::make_unique<FakeHost>();
+    FakeHost& host = *owned;
+    host.input_terminal = true;
+    host.output_pipe = true;
+    host.cells = cells;
+    host.input = {"7"};
+    KeyDecoder::Step seven;
+    seven.keys[seven.count++] = char_key('7');
+    host.key_events = {seven};
+    auto pc = pc_console(std::move(owned));
+    EXPECT_EQ(pc->sinks().screen, nullptr);
+    Key key;
+    ASSERT_EQ(pc->read_key(key), KeyRead::key);
+    EXPECT_EQ(key, char_key('7'));
+    const std::uint8_t bytes[] = {'a', '\r', '\n'};
+    pc->stream_write(bytes, sizeof bytes);
+    EXPECT_EQ(exit_status([&] { pc->exit(0); }), 0);
+    EXPECT_EQ(host.output, "a\r\n");
+    EXPECT_EQ(host.keyboard_terminal, cells ? "" : TerminalView::keypad_sequence());
+    EXPECT_EQ(host.surface_calls, "");
+  }
+}
+
+// On a console that draws cells the host's surface shows the model, on the
+// output's console or, with output redirected, the keyboard's (the stream
+// then goes to the output unchanged); a frame comes before every wait and
+// at the end, then the cursor is left for the shell. Keys are the console's
+// key events; no TERM, charset or escape sequence is asked for or written.
+TEST(TerminalPcConsole, OnAConsoleOfCellsTheHostsSurfaceShowsTheScreen) {
+  for (bool output_console : {true, false}) {
+    SCOPED_TRACE(output_console ? "output the console" : "output redirected");
+    auto owned = std::make_unique<FakeHost>();
+    FakeHost& host = *owned;
+    host.cells = true;
+    host.input_terminal = true;
+    host.output_terminal = output_console;
+    host.term = nullptr;
+    KeyDecoder::Step up;
+    up.keys[up.count++] = two_code_key(scan::up);
+    KeyDecoder::Step no_code;
+    no_code.ignored = true;
+    host.key_events = {no_code, up};
+    auto pc = pc_console(std::move(owned));
+    const PcConsole::Sinks sinks = pc->sinks();
+    ASSERT_NE(sinks.screen, nullptr);
+    EXPECT_EQ(sinks.byte_log != nullptr, !output_console);
+    sinks.screen->line(0)[0] = Cell{'A', default_attr};
+    pc->bell();
+    Key key;
+    ASSERT_EQ(pc->read_key(key), KeyRead::key);
+    EXPECT_EQ(key, two_code_key(scan::up)) << "a press with no code gives no key";
+    EXPECT_EQ(host.drawn_top_line, "A");
+    EXPECT_EQ(pc->read_key(key), KeyRead::ended);
+    EXPECT_EQ(exit_status([&] { pc->exit(0); }), 0);
+    const std::string on = output_console ? "@output " : "@keyboard ";
+    // A frame before each of the three waits and one at the end, the bell
+    // rung with the first.
+    EXPECT_EQ(host.surface_calls, "bell" + on + "draw" + on + "draw" + on + "draw" + on + "draw" + on + "leave" + on);
+    EXPECT_EQ(host.output, "");
+    EXPECT_EQ(host.keyboard_terminal, "");
+    EXPECT_EQ(host.codeset_asked, 0);
+  }
 }
 
 TEST(TerminalPcConsole, AReadErrorIsNamedAndEndsTheProgram) {
-  for (bool terminal : {false, true}) {
-    SCOPED_TRACE(terminal ? "a raw terminal" : "a pipe");
+  for (int how = 0; how < 3; ++how) {
+    SCOPED_TRACE(how == 0 ? "a pipe" : how == 1 ? "a raw terminal" : "a console's key events");
     auto owned = std::make_unique<FakeHost>();
     FakeHost& host = *owned;
-    host.input_terminal = terminal;
+    host.input_terminal = how > 0;
+    host.cells = how == 2;
     host.read_error = "Input/output error";
     auto pc = pc_console(std::move(owned));
     Key key;
@@ -299,12 +362,16 @@ TEST(ConsoleEnd, AFailedWriteIsReportedAndNeverASuccess) {
 }
 
 TEST(TerminalStdConsole, AReadErrorIsNamedAndEndsTheProgram) {
-  for (int how = 0; how < 3; ++how) {
+  for (int how = 0; how < 4; ++how) {
     const bool key_wait = how > 0;
-    SCOPED_TRACE(how == 0 ? "line input" : how == 1 ? "key wait, a pipe" : "key wait, a raw terminal");
+    SCOPED_TRACE(how == 0   ? "line input"
+                 : how == 1 ? "key wait, a pipe"
+                 : how == 2 ? "key wait, a raw terminal"
+                            : "key wait, a console's key events");
     auto owned = std::make_unique<FakeHost>();
     FakeHost& host = *owned;
-    host.input_terminal = how == 2;
+    host.input_terminal = how >= 2;
+    host.cells = how == 3;
     host.read_error = "Input/output error";
     auto con = open_terminal_std_console(std::move(owned), "prog");
     char buffer[16];
@@ -351,6 +418,29 @@ TEST(TerminalStdConsole, DialogueOnTheKeyboardsTerminal) {
     EXPECT_EQ(host.output, "n = ");
     EXPECT_EQ(host.controlling_terminal, std::string(term) == "xterm" ? "\x1b[H\x1b[2J" : "");
   }
+}
+
+// A console that draws cells clears its own window, whatever TERM says,
+// and its key wait takes one key event: a press with no code is a key
+// press all the same.
+TEST(TerminalStdConsole, OnAConsoleOfCellsTheConsoleClearsAndGivesTheKey) {
+  auto owned = std::make_unique<FakeHost>();
+  FakeHost& host = *owned;
+  host.cells = true;
+  host.input_terminal = true;
+  host.output_terminal = true;
+  host.term = nullptr;
+  KeyDecoder::Step no_code;
+  no_code.ignored = true;
+  host.key_events = {no_code};
+  auto con = open_terminal_std_console(std::move(owned), "prog");
+  con->clear_screen();
+  EXPECT_EQ(host.cell_clears, 1);
+  EXPECT_EQ(host.controlling_terminal, "");
+  Key key{7, 7};
+  ASSERT_EQ(con->wait_key(key), KeyRead::key);
+  EXPECT_EQ(key, Key{});
+  EXPECT_FALSE(host.raw) << "restored after the key";
 }
 
 // The result line has no line end of its own. A terminal that shows it gets
