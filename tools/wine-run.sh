@@ -64,6 +64,12 @@ shift
 norandom=()
 setarch -R true 2>/dev/null && norandom=(setarch "$(uname -m)" -R)
 
+# Standard input closed: wine would take the lowest free descriptor for a
+# directory of its own, which the program would then read. A Windows program
+# started without standard input has none, whose reads end at once, as
+# /dev/null's do.
+if { exec 3<&0; } 2>/dev/null; then exec 3<&-; else exec </dev/null; fi
+
 errors=$(mktemp)
 trap 'rm -f "${errors}"' EXIT
 for attempt in 1 2 3; do

@@ -1,13 +1,21 @@
-// The integer programs' start on their real console.
+// The integer programs' console on Windows, and their start on it.
+#include <memory>
+
 #include "platform/core/program.hpp"
-#include "platform/windows/windows.hpp"
+#include "platform/core/terminal_pc_console.hpp"
 #include "platform/windows/windows_host.hpp"
 
 namespace platform {
 
+namespace {
+std::unique_ptr<PcConsole> open_console(std::string_view program) {
+  return open_terminal_pc_console(std::make_unique<WindowsHost>(), program);
+}
+}  // namespace
+
 int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)(PcConsole&)) {
   windows::set_binary_streams();
-  return run_program(argc, argv, info, program, open_windows_pc_console);
+  return run_program(argc, argv, info, program, open_console);
 }
 
 }  // namespace platform

@@ -1,16 +1,24 @@
-// The series programs' start on their real console.
+// The series programs' console on Windows, and their start on it.
+#include <memory>
+
 #include "platform/core/program.hpp"
-#include "platform/windows/windows.hpp"
+#include "platform/core/terminal_std_console.hpp"
 #include "platform/windows/windows_host.hpp"
 #include "platform/windows/x87.hpp"
 
 namespace platform {
 
+namespace {
+std::unique_ptr<StdConsole> open_console(std::string_view program) {
+  return open_terminal_std_console(std::make_unique<WindowsHost>(), program);
+}
+}  // namespace
+
 int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)(StdConsole&)) {
   windows::set_binary_streams();
   // The hardware extended arithmetic rounds to 64 bits, whatever the start left.
   windows::set_x87_extended_precision();
-  return run_program(argc, argv, info, program, open_windows_std_console);
+  return run_program(argc, argv, info, program, open_console);
 }
 
 }  // namespace platform

@@ -15,6 +15,9 @@
 //   end             until the program ends; its status, and whether the
 //                   console's modes are as they were before it
 //   size CxL        (read by console_screens.sh, which sets SIZE)
+//   output pipe     (read before the start) standard output a pipe, not the
+//                   console; at `end`, what came through it, every byte
+//                   that is no printable ASCII nor a line feed as \xHH
 // The console's window is 80 columns by 25 lines unless SIZE=COLSxLINES is set.
 #include <fcntl.h>
 #include <io.h>
@@ -218,16 +221,35 @@ int main(int argc, char** argv) {
   GetConsoleMode(in, &start_in_mode);
   GetConsoleMode(out, &start_out_mode);
 
+  // Standard output into a pipe, read as it comes on a thread of its own.
+  bool output_pipe = false;
+  for (std::string line; std::getline(script, line);) output_pipe = output_pipe || line == "output pipe";
+  script.clear();
+  script.seekg(0);
+  HANDLE pipe_read = nullptr, pipe_write = nullptr;
+  std::string piped;
+  std::thread reader;
+  if (output_pipe) {
+    if (!CreatePipe(&pipe_read, &pipe_write, &inherit, 0)) fail("CreatePipe");
+    SetHandleInformation(pipe_read, HANDLE_FLAG_INHERIT, 0);
+    reader = std::thread([&] {
+      char buffer[4096];
+      DWORD got = 0;
+      while (ReadFile(pipe_read, buffer, sizeof buffer, &got, nullptr) && got > 0) piped.append(buffer, got);
+    });
+  }
+
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = in;
-  si.hStdOutput = out;
+  si.hStdOutput = output_pipe ? pipe_write : out;
   si.hStdError = out;
   PROCESS_INFORMATION pi{};
   std::wstring command = L"\"" + widen(argv[1]) + L"\"";
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
     fail("CreateProcessW");
+  if (output_pipe) CloseHandle(pipe_write);  // the program's alone: its end ends the pipe
   // The break key is the program's; this driver lets it pass.
   SetConsoleCtrlHandler(nullptr, TRUE);
 
@@ -262,11 +284,24 @@ int main(int argc, char** argv) {
       GetConsoleMode(in, &in_mode);
       GetConsoleMode(out, &out_mode);
       std::printf("console %s\n", in_mode == start_in_mode && out_mode == start_out_mode ? "restored" : "left changed");
-    } else if (!command_word.empty() && command_word[0] != '#' && command_word != "size") {
+      if (output_pipe) {
+        reader.join();
+        std::printf("--- output\n");
+        for (const char c : piped) {
+          const auto b = static_cast<unsigned char>(c);
+          if (b == '\n' || (b >= 0x20 && b < 0x7F))
+            std::putchar(b);
+          else
+            std::printf("\\x%02X", b);
+        }
+        std::printf("\n");
+      }
+    } else if (!command_word.empty() && command_word[0] != '#' && command_word != "size" && line != "output pipe") {
       fail("unknown command: " + line);
     }
     std::fflush(stdout);
   }
   TerminateProcess(pi.hProcess, 1);
+  if (reader.joinable()) reader.join();
   return 0;
 }

@@ -12,7 +12,10 @@
 set -euo pipefail
 name=$1 native=$2 windows=$3 scratch=$4 wine_run=$5 prefix=$6
 
-# name: program, input (printf format), redirections, what follows the program in its pipeline
+# name: program, input (printf format), redirections, what follows the program
+# in its pipeline; with file=yes the input is a file instead of a pipe, read
+# after the program by cat, which shows what the program gave back unused.
+file=no
 case "${name}" in
   help) program=series/pisum args=--help input='' redirect='' ;;
   version) program=intcon/startri args=--version input='' redirect='' ;;
@@ -25,6 +28,13 @@ case "${name}" in
   full_output) program=intcon/startri args='' input='5\n' redirect='>/dev/full' ;;
   series_full_output) program=series/harmsum args='' input='0.5\n' redirect='>/dev/full' ;;
   reader_gone) program=intcon/startri args='' input='32767\n' redirect='| head -c 10' ;;
+  directory_input) program=intcon/startri args='' input='' redirect='< /' ;;
+  series_directory_input) program=series/harmsum args='' input='' redirect='< /' ;;
+  give_back_startri) program=intcon/startri args='' input='3\n\nrest of the file\n' redirect='>/dev/null' file=yes ;;
+  give_back_notecombo) program=intcon/notecombo args='' input='1 2 3 70\n\nrest of the file\n' redirect='>/dev/null' file=yes ;;
+  give_back_notecombo_error) program=intcon/notecombo args='' input='1 2 x\nrest of the file\n' redirect='>/dev/null' file=yes ;;
+  give_back_pisum) program=series/pisum args='' input='0.1\n\nrest of the file\n' redirect='>/dev/null' file=yes ;;
+  give_back_harmsum) program=series/harmsum args='' input='abc\n0.5\n\nrest of the file\n' redirect='>/dev/null' file=yes ;;
   *) echo "no such case: ${name}" >&2; exit 2 ;;
 esac
 
@@ -36,8 +46,14 @@ run() {
   local status=0
   # SIGPIPE ignored, for the native side of reader_gone (see above); no
   # controlling terminal for either, so nothing goes to the one ctest has.
-  setsid --wait bash -c "set -o pipefail; trap '' PIPE; printf '${input}' | $* ${args} ${redirect}" \
-    >"${scratch}/${label}.out" 2>"${scratch}/${label}.err" || status=$?
+  if [ "${file}" = yes ]; then
+    printf "${input}" >"${scratch}/${label}.input"
+    setsid --wait bash -c "{ $* ${args} ${redirect}; echo \"status \$?\"; cat; } <'${scratch}/${label}.input'" \
+      >"${scratch}/${label}.out" 2>"${scratch}/${label}.err" || status=$?
+  else
+    setsid --wait bash -c "set -o pipefail; trap '' PIPE; printf '${input}' | $* ${args} ${redirect}" \
+      >"${scratch}/${label}.out" 2>"${scratch}/${label}.err" || status=$?
+  fi
   echo "${status}" >"${scratch}/${label}.status"
 }
 run native "'${native}/${program}'"

@@ -30,7 +30,8 @@ if(NOT E2E_REFERENCE_DIR)
 endif()
 
 foreach(case help version series_byte_26 stream_byte_26 crlf_input series_closed_input closed_input closed_output
-             full_output series_full_output reader_gone)
+             full_output series_full_output reader_gone directory_input series_directory_input give_back_startri
+             give_back_notecombo give_back_notecombo_error give_back_pisum give_back_harmsum)
   add_test(NAME WindowsStreams.${case}
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/streams_check.sh ${case} ${E2E_REFERENCE_DIR} ${CMAKE_BINARY_DIR}
                    ${CMAKE_CURRENT_BINARY_DIR}/streams/${case} ${wine_run} ${wine_prefix})
