@@ -2,8 +2,8 @@
 # portable core (platform/core) and never on each other nor on a host; the
 # core stands on neither program directory and on no host, and includes no
 # header but its own and the C++ standard library's (no operating system's);
-# a host (platform/posix, platform/web, platform/windows) stands on the core
-# and on no other host. Fails naming every file that includes a header across
+# a host (every other folder of platform/: posix, web, windows) stands on the
+# core and on no other host. Fails naming every file that includes a header across
 # those lines, and every CMakeLists.txt of the two program directories that
 # names the other one (its targets or its sources).
 #
@@ -13,16 +13,29 @@ if(NOT SOURCE_DIR)
   message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=... -P include_check.cmake")
 endif()
 
-# directory:the directories it must not reach
-set(hosts posix web windows)
-set(rules
-  "series:intcon,posix,web,windows"
-  "intcon:series,posix,web,windows"
-  "platform/core:series,intcon,posix,web,windows"
-  "platform/posix:series,intcon,web,windows"
-  "platform/web:series,intcon,posix,windows"
-  "platform/windows:series,intcon,posix,web")
+# The hosts are every folder of platform/ but the core: a new one is checked
+# as soon as it is there.
+file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}/platform" "${SOURCE_DIR}/platform/*")
+set(hosts "")
+foreach(entry IN LISTS entries)
+  if(IS_DIRECTORY "${SOURCE_DIR}/platform/${entry}" AND NOT entry STREQUAL "core")
+    list(APPEND hosts "${entry}")
+  endif()
+endforeach()
+if(NOT "posix" IN_LIST hosts)
+  message(FATAL_ERROR "no host folders found under ${SOURCE_DIR}/platform")
+endif()
 
+# directory:the directories it must not reach
+string(REPLACE ";" "," all_hosts "${hosts}")
+set(rules "series:intcon,${all_hosts}" "intcon:series,${all_hosts}" "platform/core:series,intcon,${all_hosts}")
+foreach(host IN LISTS hosts)
+  set(others ${hosts})
+  list(REMOVE_ITEM others "${host}")
+  list(PREPEND others series intcon)
+  string(REPLACE ";" "," others "${others}")
+  list(APPEND rules "platform/${host}:${others}")
+endforeach()
 set(violations "")
 foreach(rule IN LISTS rules)
   string(REGEX REPLACE "[:,]" ";" parts "${rule}")
@@ -31,11 +44,6 @@ foreach(rule IN LISTS rules)
   file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}"
        "${SOURCE_DIR}/${dir}/*.hpp" "${SOURCE_DIR}/${dir}/*.cpp" "${SOURCE_DIR}/${dir}/*.inc")
   if(NOT sources)
-    # A host this tree does not have yet has nothing to check.
-    string(REGEX REPLACE "^platform/" "" host "${dir}")
-    if(host IN_LIST hosts AND NOT host STREQUAL "posix")
-      continue()
-    endif()
     message(FATAL_ERROR "no sources found under ${SOURCE_DIR}/${dir}")
   endif()
   foreach(other IN LISTS forbidden)
