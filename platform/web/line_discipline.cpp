@@ -29,16 +29,17 @@ int column_after(const std::string& text, int column) {
   return column;
 }
 
-std::uint8_t LineDiscipline::last_lead() const {
+std::size_t LineDiscipline::last_start() const {
   std::size_t start = line_.size() - 1;
   while (start > 0 && continuation(static_cast<std::uint8_t>(line_[start]))) --start;
-  return static_cast<std::uint8_t>(line_[start]);
+  return start;
 }
+
+std::uint8_t LineDiscipline::last_lead() const { return static_cast<std::uint8_t>(line_[last_start()]); }
 
 void LineDiscipline::erase_one(std::string& echo, int& column) {
   if (line_.empty()) return;
-  std::size_t start = line_.size() - 1;
-  while (start > 0 && continuation(static_cast<std::uint8_t>(line_[start]))) --start;
+  const std::size_t start = last_start();
   const auto first = static_cast<std::uint8_t>(line_[start]);
   line_.erase(start);
   const int from = columns_.empty() ? column : columns_.back();

@@ -26,8 +26,10 @@ class LineDiscipline {
 
  private:
   void erase_one(std::string& echo, int& column);
-  std::uint8_t last_lead() const;  // the first byte of the last character
-  std::string line_;               // being typed
+  // The last character of a line being typed: where it starts, its first byte.
+  std::size_t last_start() const;
+  std::uint8_t last_lead() const;
+  std::string line_;  // being typed
   std::string done_;
   std::basic_string<int> columns_;  // the column each character of line_ started at
 };
