@@ -49,10 +49,9 @@ bool WebHost::write_output(const char* bytes, std::size_t count) {
   if (web::now_ms() - last_turn_ >= turn_interval_ms) {
     web::yield();
     last_turn_ = web::now_ms();
-    if (take_signal()) {
-      // The break flag is set; the program heeds it at its next key read or
-      // write, as it does a signal's.
-    }
+    // A break key only sets the break flag, which the program heeds at its
+    // next key read or write, as it does a signal's.
+    static_cast<void>(take_signal());
   }
   return true;
 }
