@@ -9,6 +9,7 @@
 #include "series/bit_cast.hpp"
 #include "series/extended.hpp"
 #include "series/frame.hpp"
+#include "series/partial_sums.hpp"
 #include "series/programs.hpp"
 
 namespace series {
@@ -198,7 +199,7 @@ HarmonicRun count_run(float suma, std::int64_t k, std::int64_t last) {
 // The literal loop with its shortcuts (counted runs, the settled sum) inside
 // it, so that each can be checked against the passes it stands for.
 template <class Steps>
-HarmonicSeries sum_harmonic(float eps, std::int64_t first_run_pass) {
+HarmonicSeries sum_harmonic(float eps, std::int64_t first_run_pass, PartialSums* sums) {
   const HarmonicEnd end = last_pass<Steps>(eps);
   float suma = 0.0f;
   float el = 1.0f;
@@ -209,6 +210,7 @@ HarmonicSeries sum_harmonic(float eps, std::int64_t first_run_pass) {
     if (k >= first_run_pass && k < last_distinct_pass) {
       const HarmonicRun run = count_run<Steps>(suma, k, end.last);
       if (run.passes != 0) {
+        if (sums != nullptr) sums->add_run(k, k + run.passes - 1, suma, run.suma);
         suma = run.suma;
         passes += run.passes;
         el = term<Steps>(passes);
@@ -222,6 +224,11 @@ HarmonicSeries sum_harmonic(float eps, std::int64_t first_run_pass) {
     suma = Steps::add(el, suma);
     i = Steps::add(1.0f, i);
     ++passes;
+    if (sums != nullptr) {
+      // The pass before one that adds nothing is the last to change the sum.
+      if (suma == before) sums->add(passes - 1, suma);
+      sums->add_kept(passes, suma);
+    }
     if (suma == before && Steps::at_least(el, eps)) {
       // This term left suma unchanged and the loop goes on. The sum is then
       // final: no later term is larger than this one, and for 0 < t <= el
@@ -230,21 +237,30 @@ HarmonicSeries sum_harmonic(float eps, std::int64_t first_run_pass) {
       // The line written (suma and eps) is therefore the literal loop's,
       // whatever number of passes remains, and its end state is that of
       // its last pass.
-      if (!end.ends) return {suma, el, i, passes, false};
+      if (!end.ends) {
+        if (sums != nullptr) sums->add(passes, suma);
+        return {suma, el, i, passes, false};
+      }
+      // The passes left would keep the sum as it is.
+      if (sums != nullptr) {
+        sums->add_run(passes + 1, end.last, suma, suma);
+        sums->add(end.last, suma);
+      }
       return {suma, term<Steps>(end.last), Steps::add(1.0f, Steps::from_count(end.last)), end.last, true};
     }
   }
+  if (sums != nullptr) sums->add(passes, suma);
   return {suma, el, i, passes, true};
 }
 
 }  // namespace
 
-HarmonicSeries harmonic_series_extended(float eps, std::int64_t first_run_pass) {
-  return sum_harmonic<ExtendedSteps>(eps, first_run_pass);
+HarmonicSeries harmonic_series_extended(float eps, std::int64_t first_run_pass, PartialSums* sums) {
+  return sum_harmonic<ExtendedSteps>(eps, first_run_pass, sums);
 }
 
-HarmonicSeries harmonic_series(float eps, std::int64_t first_run_pass) {
-  return sum_harmonic<ProgramSteps>(eps, first_run_pass);
+HarmonicSeries harmonic_series(float eps, std::int64_t first_run_pass, PartialSums* sums) {
+  return sum_harmonic<ProgramSteps>(eps, first_run_pass, sums);
 }
 
 HarmonicEnd harmonic_last_pass(float eps) { return last_pass<ProgramSteps>(eps); }
@@ -253,15 +269,19 @@ HarmonicRun harmonic_run(float suma, std::int64_t k, std::int64_t last) {
   return count_run<ProgramSteps>(suma, k, last);
 }
 
-void harmsum(platform::StdConsole& console) {
+void harmsum(platform::StdConsole& console, platform::SumsFile* sums) {
   Frame frame(console);
   const std::int16_t stala = 0;
 
   frame.clear_screen();
   const float eps = read_accuracy(frame.console(), frame.input(), static_cast<float>(stala));
-  const float suma = harmonic_series(eps).suma;
+  PartialSums rows;
+  const float suma = harmonic_series(eps, harmonic_first_run_pass, sums != nullptr ? &rows : nullptr).suma;
+  if (sums != nullptr) sums->write(rows.text());
   frame.result_line(suma, eps);
   frame.wait_key();
 }
+
+void harmsum(platform::StdConsole& console) { harmsum(console, nullptr); }
 
 }  // namespace series

@@ -7,6 +7,8 @@ int main(int argc, char** argv) {
       "Sums the harmonic series 1 + 1/2 + 1/3 + ... up to and including the first\n"
       "term below the accuracy typed (0 to 1). Its variables are 32-bit floats, and\n"
       "every expression is evaluated in the 80-bit extended format (64-bit\n"
-      "significand), so every digit is the same on every CPU.\n"};
-  return platform::program_main(argc, argv, info, series::harmsum);
+      "significand), so every digit is the same on every CPU.\n",
+      true};
+  return platform::program_main(argc, argv, info,
+                                static_cast<void (*)(platform::StdConsole&, platform::SumsFile*)>(series::harmsum));
 }

@@ -8,6 +8,8 @@ int main(int argc, char** argv) {
       "pairs until a pair falls within the accuracy typed (0.000001 to 1).\n"
       "Its variables are 32-bit floats, and every expression is evaluated in the\n"
       "80-bit extended format (64-bit significand), so every digit is the same on\n"
-      "every CPU.\n"};
-  return platform::program_main(argc, argv, info, series::pisum);
+      "every CPU.\n",
+      true};
+  return platform::program_main(argc, argv, info,
+                                static_cast<void (*)(platform::StdConsole&, platform::SumsFile*)>(series::pisum));
 }

@@ -4,10 +4,16 @@
 
 #include <cstdint>
 
+#include "platform/core/program.hpp"
 #include "platform/core/std_console.hpp"
+#include "series/partial_sums.hpp"
 
 namespace series {
 
+// With `sums`, the partial sums of the series go to it as text once the
+// loop has ended (--sums=FILE); the console sees the same bytes either way.
+void pisum(platform::StdConsole& console, platform::SumsFile* sums);
+void harmsum(platform::StdConsole& console, platform::SumsFile* sums);
 void pisum(platform::StdConsole& console);
 void harmsum(platform::StdConsole& console);
 
@@ -21,8 +27,9 @@ struct PiSeries {
 
 // Sums the quarter-pi series in pairs until a pair falls within `eps`. The
 // loop ends for accuracies of at least pisum's lower bound (at most 354
-// passes), the only ones read_accuracy lets through.
-PiSeries pi_series(float eps);
+// passes), the only ones read_accuracy lets through. With `sums`, the sum
+// after each pass kept and after the last go to it.
+PiSeries pi_series(float eps, PartialSums* sums = nullptr);
 
 // The state of harmsum's loop when it has ended, or would end.
 struct HarmonicSeries {
@@ -49,10 +56,15 @@ inline constexpr std::int64_t harmonic_first_run_pass = std::int64_t{1} << 12;
 // runs of passes that add the same amount are counted, and the loop stops
 // once the sum can no longer change. In single-precision operations where
 // the compiler evaluates floats in float (they give the same floats as the
-// extended ones here), otherwise in the extended format.
-HarmonicSeries harmonic_series(float eps, std::int64_t first_run_pass = harmonic_first_run_pass);
+// extended ones here), otherwise in the extended format. With `sums`, the
+// sum after each pass kept goes to it, the literal loop's (whether the pass
+// is done or counted), and so do the last pass to change the sum and the
+// last pass.
+HarmonicSeries harmonic_series(float eps, std::int64_t first_run_pass = harmonic_first_run_pass,
+                               PartialSums* sums = nullptr);
 // The same, always in the extended format.
-HarmonicSeries harmonic_series_extended(float eps, std::int64_t first_run_pass = harmonic_first_run_pass);
+HarmonicSeries harmonic_series_extended(float eps, std::int64_t first_run_pass = harmonic_first_run_pass,
+                                        PartialSums* sums = nullptr);
 
 // harmonic_series's two shortcuts, each on its own, in its operations.
 

@@ -10,8 +10,8 @@ std::unique_ptr<StdConsole> open_posix_std_console(std::string_view program) {
   return open_terminal_std_console(std::make_unique<PosixHost>(), program);
 }
 
-int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)(StdConsole&)) {
-  return run_program(argc, argv, info, program, open_posix_std_console);
+int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)(StdConsole&, SumsFile*)) {
+  return run_series_program(argc, argv, info, program, open_posix_std_console, open_stdio_sums_file);
 }
 
 }  // namespace platform

@@ -7,7 +7,13 @@
 // "!==": neither is used; and clang-format, which would do the same, is off.
 // clang-format off
 // NOLINTBEGIN(cppcoreguidelines-*, modernize-*, readability-*)
-EM_JS(void, web_write, (const char* bytes, int count), { Module.webHost.write(HEAPU8.slice(bytes, bytes + count)); });
+// Bytes for the terminal (name_count < 0), or the whole of a named file. One
+// import for both: every program's module then has the same imports.
+EM_JS(void, web_write, (const char* name, int name_count, const char* bytes, int count), {
+  var data = HEAPU8.slice(bytes, bytes + count);
+  if (name_count < 0) Module.webHost.write(data);
+  else Module.webHost.file(HEAPU8.slice(name, name + name_count), data);
+});
 EM_JS(int, web_take_byte, (), { return Module.webHost.takeByte(); });
 EM_JS(void, web_discard_input, (), { Module.webHost.discardInput(); });
 EM_ASYNC_JS(int, web_wait_input, (int timeout_ms), { return await Module.webHost.waitInput(timeout_ms); });
@@ -25,7 +31,7 @@ EM_ASYNC_JS(void, web_end, (int status), {
 namespace platform::web {
 
 void write_terminal(std::string_view bytes) {
-  if (!bytes.empty()) web_write(bytes.data(), static_cast<int>(bytes.size()));
+  if (!bytes.empty()) web_write(nullptr, -1, bytes.data(), static_cast<int>(bytes.size()));
 }
 
 int take_byte() { return web_take_byte(); }
@@ -53,6 +59,10 @@ Signal take_signal() {
 }
 
 double now_ms() { return emscripten_get_now(); }
+
+void write_file(std::string_view name, std::string_view text) {
+  web_write(name.data(), static_cast<int>(name.size()), text.data(), static_cast<int>(text.size()));
+}
 
 void end(int status) {
   // Back to the page's event loop for good: the page drops this instance

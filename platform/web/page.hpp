@@ -36,6 +36,9 @@ Signal take_signal();
 
 double now_ms();
 
+// A file the program writes, whole: the page keeps it under `name`.
+void write_file(std::string_view name, std::string_view text);
+
 // Tells the page the program has ended with `status` and leaves it; nothing
 // of the program runs after.
 [[noreturn]] void end(int status);

@@ -14,11 +14,11 @@ std::unique_ptr<StdConsole> open_console(std::string_view program) {
 }
 }  // namespace
 
-int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)(StdConsole&)) {
+int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)(StdConsole&, SumsFile*)) {
   windows::set_binary_streams();
   // The hardware extended arithmetic rounds to 64 bits, whatever the start left.
   windows::set_x87_extended_precision();
-  return run_program(argc, argv, info, program, open_console);
+  return run_series_program(argc, argv, info, program, open_console, open_stdio_sums_file);
 }
 
 }  // namespace platform

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +117,89 @@ TEST(SeriesFiles, StandardInputFromAFileOrDevNull) {
         {"setsid", "-w", "sh", "-c", "exec \"$0\" < \"$1\" 2>/dev/null", e2e::program(c.program), c.input}, &status);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(out, c.out);
+  }
+}
+
+// --sums=FILE: the same dialogue, status and standard error as without it,
+// and the loop's partial sums in FILE, the last one the sum the line shows;
+// a file that cannot be opened or written is an error, told with its name.
+TEST(SeriesFiles, PartialSumsFileBesideTheSameDialogue) {
+  Scratch scratch;
+  struct Case {
+    const char* program;
+    const char* input;
+    std::size_t rows;
+    const char* last;  // the last row's pass, and its sum as the line shows it
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"pisum", "2\n0.001\n", 12, "12", "3.185050"},
+      {"pisum", "0.000001\n", 354, "354", "3.143007"},
+      // Every pass to 1024, 128 in each doubling after, and the last pass.
+      {"harmsum", "0.000001\n", 1024 + 9 * 128 + (1000001 - 524288) / 4096 + 1, "1000001", "14.357359"},
+      // The same, the last pass to change the sum (2097151) among them.
+      {"harmsum", "0.00000006\n", 1024 + 13 * 128 + (16666669 - 8388608) / 65536 + 2, "16666669", "15.403683"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = scratch.write_file(std::string(c.program) + c.last, "old contents\n");
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--sums=" + file}, {"--sums", file}, {"--su=" + file}}) {
+      SCOPED_TRACE(std::string(c.program) + " " + args[0] + " <<< " + e2e::quote(c.input));
+      const e2e::Result plain = e2e::run_piped(e2e::program(c.program), c.input);
+      const e2e::Result r = e2e::run_piped(e2e::program(c.program), c.input, args);
+      EXPECT_EQ(r.status, plain.status);
+      EXPECT_EQ(r.out, plain.out);
+      EXPECT_EQ(r.err, plain.err);
+
+      std::ifstream in(file, std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(text.rfind("pass\tsum\n1\t1\n", 0), 0u) << text.substr(0, 40);
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<std::ptrdiff_t>(c.rows + 1));
+      ASSERT_GE(text.size(), 2u);
+      ASSERT_EQ(text.back(), '\n');
+      const std::string last = text.substr(text.rfind('\n', text.size() - 2) + 1);
+      const std::size_t tab = last.find('\t');
+      EXPECT_EQ(last.substr(0, tab), c.last);
+      float sum = std::strtof(last.c_str() + tab + 1, nullptr);
+      if (std::string(c.program) == "pisum") sum *= 4;  // exact
+      char shown[32];
+      std::snprintf(shown, sizeof shown, "%.6f", static_cast<double>(sum));
+      EXPECT_EQ(shown, std::string(c.shown));
+      EXPECT_NE(plain.out.find(std::string("Suma ") + c.shown + " z"), std::string::npos) << plain.out;
+    }
+  }
+
+  struct Failure {
+    std::vector<std::string> args;
+    int status;
+    bool dialogue;  // whether the program ran
+    std::string err;
+  };
+  const std::string missing = scratch.write_file("x", "") + "/under/a/file";
+  const Failure failures[] = {
+      {{"--sums=" + missing}, 1, false, ": " + missing + ": Not a directory\n"},
+      {{"--sums=/dev/full"}, 1, true, ": /dev/full: No space left on device\n"},
+      {{"--sums"}, 2, false, ": option '--sums' requires an argument\nTry '$0 --help' for more information.\n"},
+      {{"--sums="}, 2, false, ": option '--sums' requires a file name\nTry '$0 --help' for more information.\n"},
+  };
+  for (const char* program : {"pisum", "harmsum"}) {
+    for (const Failure& f : failures) {
+      SCOPED_TRACE(std::string(program) + " " + f.args[0]);
+      const e2e::Result r = e2e::run_piped(e2e::program(program), "0.5\n", f.args);
+      EXPECT_EQ(r.status, f.status);
+      std::string err = program + f.err;
+      if (const std::size_t at = err.find("$0"); at != std::string::npos) err.replace(at, 2, program);
+      EXPECT_EQ(r.err, err);
+      EXPECT_EQ(r.out.empty(), !f.dialogue) << r.out;
+    }
+  }
+  // The integer programs take no such option.
+  for (const char* program : {"notecombo", "startri"}) {
+    const std::string file = scratch.write_file(std::string("none_") + program, "") + ".tsv";
+    const e2e::Result r = e2e::run_piped(e2e::program(program), "3\n\n", {"--sums=" + file});
+    EXPECT_EQ(r.status, 2) << program;
+    EXPECT_EQ(r.err.rfind(std::string(program) + ": unrecognized option '--sums=", 0), 0u) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(file)) << program;
   }
 }
 

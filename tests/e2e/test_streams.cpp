@@ -87,13 +87,21 @@ TEST(CommandLine, OptionsAsGnuToolsReadThem) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out.rfind("Usage: " + name + " [OPTION]\n", 0), 0u) << r.out;
-        EXPECT_NE(r.out.find("\n      --help     display this help and exit\n"
-                             "      --version  output version information and exit\n"),
-                  std::string::npos)
-            << r.out;
-        // The series programs' arithmetic as it is: not in floats alone.
+        // The series programs' arithmetic as it is, not in floats alone, and
+        // their one option, which widens the column.
         if (name == "pisum" || name == "harmsum") {
           EXPECT_NE(r.out.find("80-bit extended format"), std::string::npos);
+          EXPECT_NE(r.out.find("\n      --sums=FILE  write the partial sums of the series, pass by pass,\n"
+                               "                     to FILE as tab-separated text\n"
+                               "      --help       display this help and exit\n"
+                               "      --version    output version information and exit\n"),
+                    std::string::npos)
+              << r.out;
+        } else {
+          EXPECT_NE(r.out.find("\n      --help     display this help and exit\n"
+                               "      --version  output version information and exit\n"),
+                    std::string::npos)
+              << r.out;
         }
       } else if (answer == "version") {
         EXPECT_EQ(r.status, 0);

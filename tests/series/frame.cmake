@@ -8,3 +8,6 @@ target_link_libraries(test_pisum PRIVATE series_programs)
 
 add_unit_test(test_harmsum ${CMAKE_CURRENT_LIST_DIR}/test_harmsum.cpp)
 target_link_libraries(test_harmsum PRIVATE series_programs)
+
+add_unit_test(test_partial_sums ${CMAKE_CURRENT_LIST_DIR}/test_partial_sums.cpp)
+target_link_libraries(test_partial_sums PRIVATE series_programs)

@@ -19,6 +19,8 @@ export class Host {
     this.ended = false;
     this.detached = false;
     this.encoder = new TextEncoder();
+    // The files the program wrote, by name: their text.
+    this.files = new Map();
     // For the benchmarks: when a key was last typed, a signal key pressed,
     // a wait for a key begun, and the run ended (performance.now()).
     this.times = { typed: 0, signal: 0, waiting: 0, ended: 0 };
@@ -62,6 +64,11 @@ export class Host {
     this.terminal.write(bytes, () => {
       if (--this.writing === 0) for (const done of this.drained.splice(0)) done();
     });
+  }
+
+  file(name, bytes) {
+    const decoder = new TextDecoder();
+    this.files.set(decoder.decode(name), decoder.decode(bytes));
   }
 
   takeByte() {
