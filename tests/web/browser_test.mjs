@@ -318,6 +318,62 @@ async function helpText(page, program) {
     `  page:   ${JSON.stringify(shown)}\n  native: ${JSON.stringify(own)}`);
 }
 
+// After a series program ends, the plot of its partial sums: its points are
+// those the native program writes with --sums (the figure's link holds them,
+// the line has one point for each), with the limit, the pass where the sum
+// stopped changing, and a title and a description. An integer program's run
+// hides it.
+const plots = [
+  { program: 'pisum', accuracy: '0.001', stop: 12 },
+  { program: 'harmsum', accuracy: '0.001', stop: 1001 },
+  { program: 'harmsum', accuracy: '0.00000006', stop: 2097151 },
+];
+async function plotOf(page, { program, accuracy, stop }) {
+  const what = `${program} ${accuracy}: the plot of its partial sums`;
+  await startProgram(page, program);
+  await typeInPage(page, [accuracy, Enter, 'x']);
+  await page.waitForFunction(() => window.page.state() === 'ended', { timeout: 60000, polling: 20 });
+  const shown = await page.evaluate(() => {
+    const figure = document.getElementById('plot');
+    const svg = figure.querySelector('svg');
+    const link = figure.querySelector('a[download]');
+    const title = svg?.querySelector('title');
+    return {
+      hidden: figure.hidden,
+      points: svg?.querySelector('polyline.sums')?.getAttribute('points').split(' ').length ?? 0,
+      marks: svg !== null && svg.querySelector('line.limit') !== null && svg.querySelector('line.stop') !== null,
+      named: svg !== null && title !== null && svg.getAttribute('aria-labelledby') === title.id &&
+        svg.getAttribute('role') === 'img' && svg.querySelector('desc')?.id === svg.getAttribute('aria-describedby'),
+      description: svg?.querySelector('desc')?.textContent ?? '',
+      caption: figure.querySelector('figcaption')?.textContent ?? '',
+      text: link ? decodeURIComponent(link.href.slice(link.href.indexOf(',') + 1)) : '',
+    };
+  });
+  const dir = mkdtempSync(join(tmpdir(), 'web-test-sums-'));
+  let own = '';
+  try {
+    const file = join(dir, 'sums.tsv');
+    execFileSync(native[program], [`--sums=${file}`], { input: `${accuracy}\n` });
+    own = readFileSync(file, 'utf8');
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+  const rows = own.trimEnd().split('\n').length - 1;
+  check(!shown.hidden && shown.text === own, `${what}: the native program's rows`,
+    `  page:   ${JSON.stringify(shown.text.slice(0, 200))}\n  native: ${JSON.stringify(own.slice(0, 200))}`);
+  check(shown.points === rows && shown.marks && shown.named, `${what}: drawn, with its limit, its stop and its name`,
+    `  ${shown.points} points for ${rows} rows, marks ${shown.marks}, named ${shown.named}`);
+  check(shown.description.includes(`stops changing at pass ${stop}.`) && shown.caption.startsWith(shown.description),
+    `${what}: the text alternative`, `  ${JSON.stringify(shown.description)}`);
+}
+
+async function noPlotForIntegerPrograms(page) {
+  await startProgram(page, 'startri');
+  await typeInPage(page, ['2', Enter, Enter]);
+  await page.waitForFunction(() => window.page.state() === 'ended', { timeout: 30000, polling: 20 });
+  check(await page.evaluate(() => document.getElementById('plot').hidden), 'startri: no plot');
+}
+
 const opened = await openPage(args.site, args['node-modules'], 'pisum', engine);
 try {
   const { page, errors } = opened;
@@ -332,6 +388,10 @@ try {
     }
   }
   if (!only || only === 'restart') await restart(page);
+  if (!only || only === 'plot') {
+    for (const p of plots) await plotOf(page, p);
+    await noPlotForIntegerPrograms(page);
+  }
   if (!only || only === 'help') for (const program of Object.keys(native)) await helpText(page, program);
   const thrown = await errors();
   check(thrown.length === 0, 'no script errors in the page', thrown.join('\n'));

@@ -2,6 +2,7 @@
 // --help text beside it, and its status when it ends.
 import { Terminal } from './xterm/xterm.mjs';
 import { Host } from './host.js';
+import { showPlot } from './plot.js';
 
 const programs = ['pisum', 'harmsum', 'notecombo', 'startri'];
 const statusNames = { 130: ' (the interrupt key, Ctrl-C)', 131: ' (quit, Ctrl-\\)' };
@@ -20,6 +21,9 @@ const statusLine = document.getElementById('status');
 const againButton = document.getElementById('again');
 const helpText = document.getElementById('help');
 const helpTitle = document.getElementById('help-title');
+const plot = document.getElementById('plot');
+// The series programs write their partial sums, which the plot draws.
+const sums = { pisum: ['--sums=sums.tsv'], harmsum: ['--sums=sums.tsv'] };
 
 // Each program's code, compiled once; a run is a new instance of it.
 const modules = new Map();
@@ -80,9 +84,11 @@ async function start(name) {
   helpTitle.textContent = `${name} --help`;
   help(name).then((text) => { if (current === run) helpText.textContent = text; });
   terminal.reset();
+  showPlot(plot, null);
   run.host = new Host(terminal, (status) => {
     if (current !== run) return;
     run.status = status;
+    showPlot(plot, name, run.host.files.get('sums.tsv'));
     statusLine.textContent = `${name} ended with status ${status}${statusNames[status] ?? ''}. Enter starts it again.`;
     againButton.hidden = false;
   });
@@ -90,7 +96,7 @@ async function start(name) {
   if (current !== run) return;
   statusLine.textContent = `${name} is running.`;
   terminal.focus();
-  module.callMain([]);
+  module.callMain(sums[name] ?? []);
 }
 
 for (const button of document.querySelectorAll('#programs button'))
