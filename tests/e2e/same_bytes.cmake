@@ -1,7 +1,9 @@
 # The programs through pipes against a reference build of the same source
 # (check.sh gives the native x86-64 build): for a build on another processor,
 # the same bytes on standard output and standard error, the same status. The
-# programs run under the cross build's emulator, if there is one.
+# programs run under the cross build's emulator, if there is one. A case
+# named *.sums runs the series program with --sums=FILE, and compares the
+# files as well.
 set(E2E_REFERENCE_DIR "" CACHE PATH
     "A native build whose programs' piped output this build's programs must match byte for byte")
 
@@ -30,6 +32,11 @@ if(E2E_REFERENCE_DIR)
     harmsum.slowest  harmsum "0.00000005960465"
     harmsum.settled  harmsum "0"
     harmsum.refused  harmsum "1|x|0.0078125"
+    # With --sums=FILE: the file's bytes too.
+    pisum.1e-6.sums      pisum   "0.000001"
+    harmsum.0_001.sums   harmsum "0.001"
+    harmsum.slowest.sums harmsum "0.00000005960465"
+    harmsum.settled.sums harmsum "0"
     notecombo.70     notecombo "1 2 3 70"
     notecombo.100    notecombo "2 5 10 100"
     notecombo.error  notecombo "1 2 3 7.5"
@@ -51,8 +58,12 @@ if(E2E_REFERENCE_DIR)
     else()
       set(reference ${E2E_REFERENCE_DIR}/intcon/${program})
     endif()
+    set(sums OFF)
+    if(name MATCHES "\\.sums$")
+      set(sums ON)
+    endif()
     add_test(NAME SameBytes.${name}
-             COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DREFERENCE=${reference}
+             COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DREFERENCE=${reference} -DSUMS=${sums}
                      -DEMULATOR=${emulator} -DINPUT=${input} -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/same-bytes/${name}
                      -P ${CMAKE_CURRENT_LIST_DIR}/same_bytes_check.cmake)
     set_tests_properties(SameBytes.${name} PROPERTIES LABELS "e2e;same-bytes" TIMEOUT 120)
