@@ -5,11 +5,14 @@
    kernel's). Prints the ratio of the two medians: a run slowed by another
    process on a busy machine moves neither, and a slow spell falls on both.
 
-     cpu_runs RUNS  INPUT pipe|file PROGRAM [ARGUMENTS...]  --vs  INPUT pipe|file YARDSTICK [ARGUMENTS...]
+     cpu_runs [-o FILE] RUNS  INPUT pipe|file PROGRAM [ARGUMENTS...]  --vs  INPUT pipe|file YARDSTICK [ARGUMENTS...]
 
    Standard input is INPUT's bytes, through a pipe (written whole before the
    program starts, as `printf ... | program` would) or the file itself;
-   standard output and error go to /dev/null. A measurement, not a test. */
+   standard output goes to /dev/null, or with -o to FILE, made afresh for
+   every run (the last run's removed first, so that no run pays for
+   truncating another's), and standard error to /dev/null. A measurement,
+   not a test. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -57,7 +60,16 @@ static void parse(struct command* c, char** args, long runs) {
   if ((c->times = malloc(sizeof *c->times * (size_t)runs)) == NULL) fail("malloc");
 }
 
-static long long run(const struct command* c, int null_fd) {
+/* Standard output of a run: /dev/null, or a new FILE. */
+static int open_output(const char* output, int null_fd) {
+  if (output == NULL) return null_fd;
+  if (unlink(output) != 0 && errno != ENOENT) fail(output);
+  const int fd = open(output, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) fail(output);
+  return fd;
+}
+
+static long long run(const struct command* c, const char* output, int null_fd) {
   int in_fd, pipe_fds[2];
   if (c->piped) {
     if (pipe(pipe_fds) != 0) fail("pipe");
@@ -70,12 +82,14 @@ static long long run(const struct command* c, int null_fd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
-  posix_spawn_file_actions_adddup2(&actions, null_fd, 1);
+  const int out_fd = open_output(output, null_fd);
+  posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
   posix_spawn_file_actions_adddup2(&actions, null_fd, 2);
   pid_t pid;
   const int error = posix_spawn(&pid, c->argv[0], &actions, NULL, c->argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   close(in_fd);
+  if (out_fd != null_fd) close(out_fd);
   if (error != 0) {
     errno = error;
     fail(c->argv[0]);
@@ -93,12 +107,18 @@ static double median(long long* times, long runs) {
 }
 
 int main(int argc, char** argv) {
+  const char* output = NULL;
+  if (argc > 2 && strcmp(argv[1], "-o") == 0) {
+    output = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
   int vs = 0;
   for (int i = 1; i < argc; ++i)
     if (strcmp(argv[i], "--vs") == 0) vs = i;
   const long runs = argc > 1 ? atol(argv[1]) : 0;
   if (runs < 1 || vs < 5 || argc - vs < 4) {
-    fputs("usage: cpu_runs RUNS INPUT pipe|file PROGRAM [ARGUMENTS...] --vs INPUT pipe|file YARDSTICK [ARGUMENTS...]\n",
+    fputs("usage: cpu_runs [-o FILE] RUNS INPUT pipe|file PROGRAM [ARGUMENTS...] --vs INPUT pipe|file YARDSTICK [ARGUMENTS...]\n",
           stderr);
     return 2;
   }
@@ -109,9 +129,10 @@ int main(int argc, char** argv) {
   const int null_fd = open("/dev/null", O_WRONLY);
   if (null_fd < 0) fail("/dev/null");
   for (long i = 0; i < runs; ++i) {
-    program.times[i] = run(&program, null_fd);
-    yardstick.times[i] = run(&yardstick, null_fd);
+    program.times[i] = run(&program, output, null_fd);
+    yardstick.times[i] = run(&yardstick, output, null_fd);
   }
+  if (output != NULL) unlink(output);
   const double y = median(yardstick.times, runs);
   printf("%.4f\n", y > 0 ? median(program.times, runs) / y : 0.0);
   return 0;

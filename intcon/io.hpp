@@ -184,7 +184,8 @@ class Io {
   // A short field of a printable byte is built where it goes, as a number's.
   void write_char_field(char c, std::int16_t width) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (io_error_ == 0 && static_cast<std::size_t>(width) <= field_room && !ScreenWriter::is_control(byte)) {
+    if (io_error_ == 0 && static_cast<std::size_t>(width) <= field_room && byte < 0x80 &&
+        !ScreenWriter::is_control(byte)) {
       if (console_.has_field_room()) [[likely]] {
         ScreenWriter::Byte* const out = console_.field_start();
         blank_room(out);

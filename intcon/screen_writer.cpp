@@ -34,7 +34,7 @@ ScreenWriter::ScreenWriter(platform::PcConsole& pc, platform::PcConsole::Sinks s
 
 void ScreenWriter::open_gate() {
   switch (mode_) {
-    case Mode::stream: gate_ = stream_buffer_.get() + stream_capacity; break;
+    case Mode::stream: gate_ = stream_end_; break;
     case Mode::screen: gate_ = line_buffer_.data() + (platform::TextScreen::columns - screen_->cursor_x); break;
     case Mode::logged:
     case Mode::held: gate_ = screen_ != nullptr ? line_buffer_.data() : stream_buffer_.get(); break;
@@ -89,15 +89,24 @@ void ScreenWriter::flush_line() {
 void ScreenWriter::flush_stream() {
   Byte* const start = stream_buffer_.get();
   if (next_ == start) return;
-  pc_.stream_write(reinterpret_cast<const std::uint8_t*>(start), static_cast<std::size_t>(next_ - start));
+  const auto* const bytes = reinterpret_cast<const std::uint8_t*>(start);
+  const auto count = static_cast<std::size_t>(next_ - start);
+  if (stream_not_ascii_)
+    pc_.stream_write(bytes, count);
+  else
+    pc_.stream_write_ascii(bytes, count);
+  stream_not_ascii_ = false;
   next_ = start;
+  stream_end_ = start + pc_.stream_piece(stream_capacity);
+  if (mode_ == Mode::stream) gate_ = stream_end_;
 }
 
 void ScreenWriter::write_slow(std::uint8_t byte) {
   if (mode_ == Mode::held) return;
   if (log_ != nullptr) log_->push_back(static_cast<char>(byte));
   if (screen_ == nullptr) {
-    if (next_ == stream_buffer_.get() + stream_capacity) flush_stream();
+    if (next_ == stream_end_) flush_stream();
+    if (byte >= 0x80) stream_not_ascii_ = true;
     *next_++ = Byte{byte};
     return;
   }
@@ -111,6 +120,7 @@ void ScreenWriter::write_slow(std::uint8_t byte) {
 
 void ScreenWriter::write_run(std::uint8_t byte, std::size_t count) {
   // Short runs (a field's blanks) fit in what the gate leaves.
+  if (byte >= 0x80 && screen_ == nullptr) stream_not_ascii_ = true;
   if (gate_ - next_ >= static_cast<std::ptrdiff_t>(count) && (mode_ == Mode::stream || !is_control(byte))) {
     std::memset(next_, byte, count);
     next_ += count;
@@ -124,10 +134,9 @@ void ScreenWriter::write_run(std::uint8_t byte, std::size_t count) {
   // one; the screen or stream then takes it as where no log watches.
   if (log_ != nullptr) log_->append(count, static_cast<char>(byte));
   if (screen_ == nullptr) {
-    Byte* const end = stream_buffer_.get() + stream_capacity;
     while (count > 0) {
-      if (next_ == end) flush_stream();
-      const std::size_t n = std::min(count, static_cast<std::size_t>(end - next_));
+      if (next_ == stream_end_) flush_stream();
+      const std::size_t n = std::min(count, static_cast<std::size_t>(stream_end_ - next_));
       std::memset(next_, byte, n);
       next_ += n;
       count -= n;

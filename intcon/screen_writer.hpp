@@ -68,6 +68,8 @@ class ScreenWriter {
     // away. Only the stream takes control bytes this way: on the screen they
     // move the cursor.
     if (next_ < gate_ && (mode_ == Mode::stream || !is_control(byte))) [[likely]] {
+      if (byte >= 0x80) [[unlikely]]
+        stream_not_ascii_ = true;
       *next_++ = Byte{byte};
       return;
     }
@@ -78,14 +80,19 @@ class ScreenWriter {
   // stream, where they fit in the buffer, in one copy.
   void write_bytes(const std::uint8_t* bytes, std::size_t count) {
     if (mode_ == Mode::stream && static_cast<std::size_t>(gate_ - next_) >= count) [[likely]] {
-      for (std::size_t i = 0; i < count; ++i) next_[i] = Byte{bytes[i]};  // not memcpy: it may alias anything
+      std::uint8_t any = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        next_[i] = Byte{bytes[i]};  // not memcpy: it may alias anything
+        any |= bytes[i];
+      }
+      if (any >= 0x80) stream_not_ascii_ = true;
       next_ += count;
       return;
     }
     for (std::size_t i = 0; i < count; ++i) screen_write(bytes[i]);
   }
 
-  // A short field of printable bytes written in place: while
+  // A short field of printable ASCII bytes written in place: while
   // has_field_room(), 16 bytes of the buffer at field_start() to build it
   // in, then commit_field with its length (at most 16); else the field must
   // go byte by byte. Logged or held, the gate is at or behind the next byte
@@ -185,6 +192,12 @@ class ScreenWriter {
   // uninitialised: in the frame of the program's function, stack probing would
   // touch all of its pages at every start, however few bytes are written.
   std::unique_ptr<Byte[]> stream_buffer_{new Byte[stream_capacity]};
+  // Where the piece gathered in the stream buffer ends: the buffer's end, or
+  // sooner where the console asks for a shorter piece (stream_piece).
+  Byte* stream_end_ = stream_buffer_.get() + stream_capacity;
+  // Whether a byte of 128 or above may be among those gathered in the
+  // stream buffer; if not, the console is told they are ASCII.
+  bool stream_not_ascii_ = false;
   // Screen mode: the characters written on the cursor's line and not yet in
   // their cells, from the cursor's cell on.
   std::array<Byte, platform::TextScreen::columns> line_buffer_;

@@ -106,6 +106,9 @@ class Host : public Interface {
   virtual const char* output_error() = 0;
   // Whether that failure was the reader's going away (the program then ends).
   virtual bool output_reader_gone() = 0;
+  // Where the next byte written lands when standard output is a regular file
+  // (its offset, or its end when it is appended to); -1 when it is none.
+  virtual std::int64_t output_file_offset() { return -1; }
   // One line on standard error; when it is a terminal whose cursor stands
   // after text (`after_text`), on a line of its own.
   virtual void write_error_line(std::string_view line, bool after_text) = 0;

@@ -44,6 +44,13 @@ class PcConsole : public Interface {
   // Byte-stream output, in order and unchanged. The console may buffer; what
   // it holds is written before the program blocks on the keyboard and at exit.
   virtual void stream_write(const std::uint8_t* bytes, std::size_t count) = 0;
+  // As stream_write, for bytes the screen writer knows to be ASCII (every one
+  // below 128), which a console that encodes the stream need not look at.
+  virtual void stream_write_ascii(const std::uint8_t* bytes, std::size_t count) { stream_write(bytes, count); }
+  // How many bytes the screen writer's next full piece of the byte stream
+  // should hold, at most `capacity`: where the stream goes into a file, the
+  // console may ask for a piece that ends on a block boundary of the file.
+  virtual std::size_t stream_piece(std::size_t capacity) { return capacity; }
 
   // Sounds the bell (screen mode; in stream mode the writer just sends byte 7).
   virtual void bell() = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -155,6 +156,28 @@ class TerminalPcConsole final : public PcConsole {
   void stream_write(const std::uint8_t* bytes, std::size_t count) override {
     write_stream(reinterpret_cast<const char*>(bytes), count);
   }
+  // ASCII is the same in every charset the stream is written in; only a
+  // terminal's own text may still change it.
+  void stream_write_ascii(const std::uint8_t* bytes, std::size_t count) override {
+    if (terminal_text_)
+      write_stream(reinterpret_cast<const char*>(bytes), count);
+    else
+      write_stream_out(reinterpret_cast<const char*>(bytes), count);
+  }
+
+  // Into a regular file, blocks written at offsets that are not multiples of
+  // the block cost the file system a part of a page at both ends of each:
+  // once the stream is long, the next piece ends where a block of the file
+  // does, and every full piece after it lands on a block of its own.
+  std::size_t stream_piece(std::size_t capacity) override {
+    if (file_at_ == unknown) {
+      if (streamed_ + held_stream_.size() < held_stream_limit) return capacity;
+      file_at_ = host_->output_file_offset();
+    }
+    if (file_at_ < 0) return capacity;
+    const auto at = static_cast<std::uint64_t>(file_at_) + held_stream_.size();
+    return std::min(capacity, held_stream_limit - static_cast<std::size_t>(at % held_stream_limit));
+  }
 
   void bell() override {
     if (surface_) surface_->ring_bell();
@@ -296,13 +319,21 @@ class TerminalPcConsole final : public PcConsole {
     if (count < held_stream_limit)
       held_stream_.append(bytes, count);
     else
-      write_out(bytes, count);
+      write_streamed(bytes, count);
   }
 
   void write_held_stream() {
     if (held_stream_.empty()) return;
-    write_out(held_stream_.data(), held_stream_.size());
+    write_streamed(held_stream_.data(), held_stream_.size());
     held_stream_.clear();
+  }
+
+  // The byte stream's bytes out, counted: where they land in a file is what
+  // stream_piece aligns.
+  void write_streamed(const char* bytes, std::size_t count) {
+    write_out(bytes, count);
+    streamed_ += count;
+    if (file_at_ >= 0) file_at_ += static_cast<std::int64_t>(count);
   }
 
   // The byte stream. In a UTF-8 locale its text is UTF-8: a code page byte
@@ -431,11 +462,19 @@ class TerminalPcConsole final : public PcConsole {
   bool ended_ = false;
   bool finished_ = false;
   unsigned pace_count_ = 0;
-  std::string stream_copy_;  // the byte stream, logged by the screen writer while the view shows the screen
-  static constexpr std::size_t stream_copy_limit = 16384;
   std::string encoded_;
   std::string held_stream_;
   static constexpr std::size_t held_stream_limit = 65536;
+  std::string stream_copy_;  // the byte stream, logged by the screen writer while the view shows the screen
+  // The copy goes out once it holds a block's worth: a piece that large is
+  // written straight from it (write_stream_out), not copied into the held
+  // stream first.
+  static constexpr std::size_t stream_copy_limit = held_stream_limit;
+  // The stream's bytes written so far, and where the next lands in a regular
+  // file (-1: no such file), asked of the host once the stream is long.
+  std::uint64_t streamed_ = 0;
+  static constexpr std::int64_t unknown = -2;
+  std::int64_t file_at_ = unknown;
   std::optional<TerminalStreamText> terminal_text_;  // the byte stream goes to a terminal
 
   // Only with a view: its ring of lines is large, and a byte stream needs none.

@@ -10,19 +10,23 @@
 namespace platform {
 
 // How many of the leading bytes are below 0x80, and so the same in UTF-8.
-// Eight bytes at a time: the byte stream scans every block it writes.
+// Sixty-four bytes at a time, their words ORed together in pairs with no
+// test between them (which the compiler may do in vector registers): the
+// byte stream scans every block it writes that may hold other bytes.
 inline std::size_t ascii_prefix(const char* bytes, std::size_t count) {
   constexpr std::uint64_t high_bits = 0x8080808080808080u;
   std::size_t i = 0;
-  // Four words of their own, not an array: copied into an array, the
-  // compiler stores the block on the stack and reads it back.
+  // Words of their own, not an array: copied into an array, the compiler
+  // stores the block on the stack and reads it back.
   const auto word = [bytes](std::size_t at) {
     std::uint64_t w = 0;
     std::memcpy(&w, bytes + at, sizeof w);
     return w;
   };
-  for (; i + 32 <= count; i += 32) {
-    if (((word(i) | word(i + 8) | word(i + 16) | word(i + 24)) & high_bits) != 0) break;
+  for (; i + 64 <= count; i += 64) {
+    const std::uint64_t any = ((word(i) | word(i + 8)) | (word(i + 16) | word(i + 24))) |
+                              ((word(i + 32) | word(i + 40)) | (word(i + 48) | word(i + 56)));
+    if ((any & high_bits) != 0) break;
   }
   for (; i + 8 <= count; i += 8) {
     if ((word(i) & high_bits) != 0) break;

@@ -64,6 +64,8 @@ const char* PosixHost::output_error() { return output_.error != 0 ? std::strerro
 // ends the program where it is met, instead of the signal.
 bool PosixHost::output_reader_gone() { return output_.error == EPIPE; }
 
+std::int64_t PosixHost::output_file_offset() { return output_.file_offset(); }
+
 void PosixHost::write_error_line(std::string_view line, bool after_text) {
   platform::write_error_line(line, after_text);
 }

@@ -31,6 +31,14 @@ bool StandardOutput::write(const char* bytes, std::size_t count) {
   return false;
 }
 
+std::int64_t StandardOutput::file_offset() const {
+  struct stat st {};
+  if (error != 0 || fstat(1, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  const int flags = fcntl(1, F_GETFL);
+  if (flags != -1 && (flags & O_APPEND) != 0) return st.st_size;
+  return lseek(1, 0, SEEK_CUR);
+}
+
 void StandardOutput::widen_pipe() {
   pipe_looked_at = true;
 #ifdef F_SETPIPE_SZ

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace platform {
@@ -29,6 +30,10 @@ struct StandardOutput {
   // terminal's restore, unless SIGPIPE was ignored at start (then `error` is
   // EPIPE, and the console ends the program with the write error).
   bool write(const char* bytes, std::size_t count);
+
+  // Where the next byte lands when standard output is a regular file: its
+  // offset, or its end when it is appended to; -1 when it is none.
+  std::int64_t file_offset() const;
 
  private:
   // At the first large write, a pipe is made wider, once: only a program

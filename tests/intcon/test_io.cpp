@@ -4,6 +4,7 @@
 // statements, the run-time error message and the end of the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -796,4 +797,125 @@ TEST(WriteRun, BreakKeyStopsTheRunWithinABlock) {
     EXPECT_GE(written, came_at);
     EXPECT_LE(written, came_at + intcon::Io::run_block);
   }
+}
+
+// ---- The byte stream as the writer hands it over ----
+
+namespace pieces {
+
+// A byte stream that notes every piece handed over, whether it was told to
+// be ASCII, and asks for the next piece's length from `asks` (the whole
+// buffer once they run out).
+class PieceConsole final : public platform::PcConsole {
+ public:
+  struct Piece {
+    std::string bytes;
+    bool told_ascii;
+  };
+  std::vector<Piece> pieces;
+  std::vector<std::size_t> asks;
+
+  Sinks sinks() override { return {}; }
+  void stream_write(const std::uint8_t* bytes, std::size_t count) override { note(bytes, count, false); }
+  void stream_write_ascii(const std::uint8_t* bytes, std::size_t count) override { note(bytes, count, true); }
+  std::size_t stream_piece(std::size_t capacity) override {
+    if (asked_ == asks.size()) return capacity;
+    return std::min(capacity, asks[asked_++]);
+  }
+  void bell() override {}
+  void output_done() override {}
+  void present() override {}
+  platform::KeyRead read_key(platform::Key&) override { return platform::KeyRead::ended; }
+  void discard_typeahead() override {}
+  std::uint8_t start_attribute() override { return platform::default_attr; }
+  [[noreturn]] void exit(int code) override { throw platform::ProgramExit{code}; }
+
+ private:
+  void note(const std::uint8_t* bytes, std::size_t count, bool ascii) {
+    pieces.push_back({std::string(reinterpret_cast<const char*>(bytes), count), ascii});
+  }
+  std::size_t asked_ = 0;
+};
+
+}  // namespace pieces
+
+// A piece is told to be ASCII only when every byte in it is below 128,
+// whichever way a byte of 128 or above came in (told as ASCII, a console in
+// a UTF-8 locale would write it raw instead of as its character); the next
+// piece is told again by its own bytes.
+TEST(StreamPieces, ToldAsciiOnlyWhenEveryByteIsBelow128) {
+  struct Case {
+    const char* what;
+    std::function<void(intcon::Io&)> write;
+    bool ascii;
+  };
+  const Case cases[] = {
+      {"text, numbers, fields and runs",
+       [](intcon::Io& io) {
+         io.write_text("ab", 4);
+         io.write_number(-12345, 8);
+         io.write_char('|', 2);
+         io.write_char_statements('*', 70000);
+         io.end_output_line();
+       },
+       true},
+      {"a character", [](intcon::Io& io) { io.write_char('\xBE', 0); }, false},
+      {"a character in a field", [](intcon::Io& io) { io.write_char('\xBE', 3); }, false},
+      {"a text", [](intcon::Io& io) { io.write_text("a\xBE", 0); }, false},
+      {"a text in a field", [](intcon::Io& io) { io.write_text("\xBE", 5); }, false},
+      {"a run", [](intcon::Io& io) { io.write_char_statements('\xBE', 3); }, false},
+      {"a run of many blocks", [](intcon::Io& io) { io.write_char_statements('\xBE', 200000); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pieces::PieceConsole pc;
+    {
+      intcon::Io io(pc);
+      c.write(io);
+      io.check_io();
+      io.wait_key();  // hands over what is gathered
+      io.write_text("after", 0);
+      io.check_io();
+    }  // and the rest at the end
+    ASSERT_GE(pc.pieces.size(), 2u);
+    EXPECT_EQ(pc.pieces.back().bytes, "after");
+    EXPECT_TRUE(pc.pieces.back().told_ascii);
+    for (std::size_t i = 0; i + 1 < pc.pieces.size(); ++i) {
+      const std::string& bytes = pc.pieces[i].bytes;
+      const bool ascii =
+          std::all_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+      if (pc.pieces[i].told_ascii) {
+        EXPECT_TRUE(ascii) << "piece " << i;
+      }
+      EXPECT_EQ(pc.pieces[i].told_ascii, c.ascii) << "piece " << i;
+    }
+  }
+}
+
+// Every piece is as long as the console last asked (the first the whole
+// buffer), what a run, a text or a field crosses included, and the bytes are
+// those written, in order.
+TEST(StreamPieces, AsLongAsTheConsoleAsks) {
+  pieces::PieceConsole pc;
+  pc.asks = {65506, 1, 100, 65536, 7};
+  std::string expected;
+  {
+    intcon::Io io(pc);
+    for (int row = 0; row < 200; ++row) {
+      io.write_char_statements('*', 3001);
+      io.write_text("text", 9);
+      io.write_number(row, 4);
+      io.end_output_line();
+      io.check_io();
+      const std::string number = std::to_string(row);
+      expected += std::string(3001, '*') + "     text" + std::string(4 - number.size(), ' ') + number + "\r\n";
+    }
+  }
+  std::string got;
+  for (const auto& piece : pc.pieces) got += piece.bytes;
+  EXPECT_EQ(got, expected);
+  const std::vector<std::size_t> lengths = {65536, 65506, 1, 100, 65536, 7};
+  ASSERT_GT(pc.pieces.size(), lengths.size());
+  for (std::size_t i = 0; i < lengths.size(); ++i) EXPECT_EQ(pc.pieces[i].bytes.size(), lengths[i]) << "piece " << i;
+  for (std::size_t i = lengths.size(); i + 1 < pc.pieces.size(); ++i) EXPECT_EQ(pc.pieces[i].bytes.size(), 65536u);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/core/exit.hpp"
 #include "platform/core/host.hpp"
@@ -27,6 +28,7 @@ class FakeHost final : public Host {
   TerminalCharset charset = TerminalCharset::utf8();
   bool keyboard_terminal_opens = true;
   bool output_pipe = false;
+  std::int64_t file_offset = -1;  // where standard output, a regular file, is at; -1: no file
   TerminalSize size;
   std::chrono::milliseconds clock{0};  // what now() gives
 
@@ -51,9 +53,11 @@ class FakeHost final : public Host {
   int restores = 0;
   std::size_t given_back = 0;  // input bytes handed back unused
   bool raw = false;
-  std::deque<int> timeouts;  // of every read, in order
-  int codeset_asked = 0;     // calls of terminal_charset and text_is_utf8
-  int clock_looks = 0;       // now() calls
+  std::deque<int> timeouts;                // of every read, in order
+  int codeset_asked = 0;                   // calls of terminal_charset and text_is_utf8
+  int clock_looks = 0;                     // now() calls
+  int offset_looks = 0;                    // output_file_offset() calls
+  std::vector<std::size_t> output_writes;  // the size of every write to standard output
   // What the cell surface was asked, in order: "draw", "leave", "bell", each
   // with its screen ("draw@output "); the model's top line at the last draw.
   std::string surface_calls;
@@ -78,7 +82,12 @@ class FakeHost final : public Host {
   bool write_output(const char* bytes, std::size_t count) override {
     if (write_error != nullptr) return false;
     output.append(bytes, count);
+    output_writes.push_back(count);
     return true;
+  }
+  std::int64_t output_file_offset() override {
+    ++offset_looks;
+    return file_offset < 0 ? -1 : file_offset + static_cast<std::int64_t>(output.size());
   }
   const char* output_error() override { return write_error; }
   bool output_reader_gone() override { return false; }

@@ -140,6 +140,72 @@ TEST(TerminalPcConsole, LineFeedsToldAtOnceBringTheFrameOneByOneWould) {
   }
 }
 
+// The byte stream as the screen writer hands it over, each piece as long as
+// the console last asked (stream_piece): into a regular file, once the stream
+// is long, every write after the first that long ends on a 64 KiB block of the
+// file, wherever the file began (the prompt held, a file appended to); into a
+// pipe, and in a short stream, nothing is asked of the host and every piece
+// is a whole buffer. The bytes are the same either way.
+TEST(TerminalPcConsole, StreamIntoAFileLandsOnItsBlocks) {
+  constexpr std::size_t capacity = 65536;
+  struct Case {
+    const char* what;
+    std::int64_t file_offset;  // -1: no regular file
+    std::size_t first;         // handed over before the long output
+    std::size_t total;         // in all
+    bool aligned;
+    int offset_looks;
+  };
+  const Case cases[] = {
+      {"a new file, a prompt and its echo first", 0, 30, 3 * capacity + 100, true, 1},
+      {"a file appended to", 100, 556, 5 * capacity, true, 1},
+      {"a file, nothing before", 0, 0, 4 * capacity + 7, true, 1},
+      {"a pipe", -1, 30, 3 * capacity + 100, false, 1},
+      {"a short stream asks nothing", 0, 30, capacity / 2, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto owned = std::make_unique<FakeHost>();
+    FakeHost& host = *owned;
+    host.file_offset = c.file_offset;
+    auto pc = pc_console(std::move(owned));
+    std::string written;
+    std::size_t piece = capacity;
+    auto hand_over = [&](std::size_t count) {
+      std::string bytes;
+      for (std::size_t i = 0; i < count; ++i) bytes += static_cast<char>('a' + (written.size() + i) % 26);
+      pc->stream_write_ascii(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+      written += bytes;
+      piece = pc->stream_piece(capacity);
+      ASSERT_GE(piece, 1u);
+      ASSERT_LE(piece, capacity);
+    };
+    if (c.first > 0) hand_over(c.first);
+    while (written.size() + piece <= c.total) hand_over(piece);
+    if (written.size() < c.total) hand_over(c.total - written.size());
+    EXPECT_EQ(exit_status([&] { pc->exit(0); }), 0);
+    EXPECT_EQ(host.output, written);
+    EXPECT_EQ(host.offset_looks, c.offset_looks);
+    // Every write after the first that reaches past a block, but the last,
+    // ends on a block of the file.
+    const std::uint64_t start = c.file_offset < 0 ? 0 : static_cast<std::uint64_t>(c.file_offset);
+    std::uint64_t at = start;
+    std::size_t unaligned = 0;
+    bool long_yet = false;
+    for (std::size_t i = 0; i < host.output_writes.size(); ++i) {
+      at += host.output_writes[i];
+      const bool last = i + 1 == host.output_writes.size();
+      if (long_yet && !last && at % capacity != 0) ++unaligned;
+      if (at - start >= capacity) long_yet = true;
+    }
+    if (c.aligned) {
+      EXPECT_EQ(unaligned, 0u);
+    } else if (c.file_offset < 0) {
+      EXPECT_GT(unaligned, 0u);  // a pipe's pieces are whole buffers, after the prompt
+    }
+  }
+}
+
 // Piped keys a byte each; the byte stream in UTF-8 in a UTF-8 locale; the
 // end restores the terminal and gives the status.
 TEST(TerminalPcConsole, PipedKeysAndTheStream) {
