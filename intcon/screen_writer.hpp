@@ -124,7 +124,7 @@ class ScreenWriter {
   // run: a logged writer tells the console of them together.
   void statement_ends(std::size_t count) {
     if (base_ == Mode::logged) [[unlikely]]
-      pc_.line_feeds_done(count);
+      pc_.statements_done(count);
   }
   // Whether the console must hear of every statement's end as it comes, so
   // that a run of statements has to go one by one.

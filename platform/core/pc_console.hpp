@@ -36,7 +36,7 @@ class PcConsole : public Interface {
     // Whether every write statement's end must reach output_done as it comes,
     // a run of them too (a scripted break after a byte count is then exact).
     // Otherwise a run goes in blocks, and where a byte log watches, a block's
-    // statement ends come together, as line_feeds_done.
+    // statement ends come together, as statements_done.
     bool every_statement = false;
   };
   virtual Sinks sinks() = 0;
@@ -60,10 +60,16 @@ class PcConsole : public Interface {
   // The console looks at the clock only now and then, and brings the view up
   // to date if it is due.
   virtual void output_done() = 0;
-  // `count` line feeds at once (whole lines a run scrolled in), or, where a
-  // byte log watches, the statement ends of a block of a run: as many
-  // output_done calls, which a console may take as one.
+  // `count` line feeds at once, the whole lines a run scrolled in on a
+  // screen no byte log watches: as many output_done calls, which a console
+  // may take as one.
   virtual void line_feeds_done(std::size_t count) {
+    for (; count > 0; --count) output_done();
+  }
+  // `count` write statements ended at once, the statements of a block of a
+  // run where a byte log watches: as many output_done calls, which a console
+  // may take as one.
+  virtual void statements_done(std::size_t count) {
     for (; count > 0; --count) output_done();
   }
 

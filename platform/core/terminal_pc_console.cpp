@@ -188,17 +188,8 @@ class TerminalPcConsole final : public PcConsole {
     look_at_clock();
   }
 
-  // One look at the clock for the lot, where one by one there would be one
-  // every pace_every: they come once the model has every line, so a frame at
-  // any of those looks would show the same.
-  void line_feeds_done(std::size_t count) override {
-    if (modes_.pace_every == 0) return;
-    if (count < modes_.pace_every - pace_count_) {
-      pace_count_ += static_cast<unsigned>(count);
-      return;
-    }
-    look_at_clock();
-  }
+  void line_feeds_done(std::size_t count) override { outputs_done(count); }
+  void statements_done(std::size_t count) override { outputs_done(count); }
 
   void present() override {
     if (!surface_) {
@@ -370,6 +361,19 @@ class TerminalPcConsole final : public PcConsole {
     encoded_.assign(bytes.data(), same);
     terminal_text_->append(bytes.substr(same), encoded_);
     write_stream_out(encoded_.data(), encoded_.size());
+  }
+
+  // `count` output_done calls at once, with one look at the clock for the
+  // lot where one by one there would be one every pace_every: they come once
+  // the model has every line, so a frame at any of those looks would show
+  // the same.
+  void outputs_done(std::size_t count) {
+    if (modes_.pace_every == 0) return;
+    if (count < modes_.pace_every - pace_count_) {
+      pace_count_ += static_cast<unsigned>(count);
+      return;
+    }
+    look_at_clock();
   }
 
   // Every pace_every calls of output_done: the byte log's copy goes out when

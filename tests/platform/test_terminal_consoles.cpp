@@ -93,8 +93,9 @@ TEST(TerminalPcConsole, ScreenOnTheKeyboardsTerminalOnlyWhenItOpens) {
   }
 }
 
-// Line feeds told at once (a run's whole lines) bring the frame that as many
-// told one by one would, at the same line feed, with one look at the clock
+// Line feeds told at once (a run's whole lines), or statement ends (a run's
+// block where a byte log watches), bring the frame that as many told one by
+// one would, at the same line feed, with one look at the clock
 // where one by one would look every few.
 TEST(TerminalPcConsole, LineFeedsToldAtOnceBringTheFrameOneByOneWould) {
   struct Case {
@@ -109,9 +110,10 @@ TEST(TerminalPcConsole, LineFeedsToldAtOnceBringTheFrameOneByOneWould) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.before) + " then " + std::to_string(c.count) + " at " + std::to_string(c.clock_ms));
-    std::string frames[2];
-    int looks[2] = {};
-    for (bool at_once : {false, true}) {
+    // One by one, as line feeds at once, as statement ends at once.
+    std::string frames[3];
+    int looks[3] = {};
+    for (int at_once : {0, 1, 2}) {
       auto owned = std::make_unique<FakeHost>();
       FakeHost& host = *owned;
       host.output_terminal = true;
@@ -123,19 +125,23 @@ TEST(TerminalPcConsole, LineFeedsToldAtOnceBringTheFrameOneByOneWould) {
       host.clock = std::chrono::milliseconds{c.clock_ms};
       const std::size_t start = host.output.size();
       const int looked = host.clock_looks;
-      if (at_once) {
+      if (at_once == 1) {
         pc->line_feeds_done(c.count);
+      } else if (at_once == 2) {
+        pc->statements_done(c.count);
       } else {
         for (std::size_t i = 0; i < c.count; ++i) pc->output_done();
       }
       frames[at_once] = host.output.substr(start);
       looks[at_once] = host.clock_looks - looked;
     }
-    EXPECT_EQ(frames[1], frames[0]);
-    EXPECT_EQ(frames[1].find(std::string(80, '*')) != std::string::npos, c.frame);
-    EXPECT_LE(looks[1], 2);  // a look, and the frame's time
-    if (c.count >= 16) {
-      EXPECT_GT(looks[0], looks[1]);
+    for (int at_once : {1, 2}) {
+      EXPECT_EQ(frames[at_once], frames[0]);
+      EXPECT_EQ(frames[at_once].find(std::string(80, '*')) != std::string::npos, c.frame);
+      EXPECT_LE(looks[at_once], 2);  // a look, and the frame's time
+      if (c.count >= 16) {
+        EXPECT_GT(looks[0], looks[at_once]);
+      }
     }
   }
 }
