@@ -63,6 +63,11 @@ if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.ur
     process.exit(2);
   }
   const port = Number(portArg ?? process.env.WEB_PORT ?? 8080);
-  const server = await serve(root, port);
+  const server = await serve(root, port).catch((e) => {
+    console.error(e.code === 'EADDRINUSE'
+      ? `serve.mjs: port ${port} of 127.0.0.1 is in use; WEB_PORT=<port> chooses another (0: any free one)`
+      : `serve.mjs: cannot serve on 127.0.0.1:${port}: ${e.message}`);
+    process.exit(1);
+  });
   console.log(`Serving ${resolve(root)} at http://127.0.0.1:${server.address().port}/ (Ctrl-C ends)`);
 }
