@@ -8,7 +8,11 @@
 // statuses. The series programs' results for a table of accuracies are
 // compared with the native programs' through a pipe. A case that needs what
 // the engine cannot emulate says so and is counted as not run there. Prints
-// "N passed, N failed"; fails on any failure.
+// Then the page for everyone: a phone's profile (its on-screen keys against
+// the keys themselves in the pane, the screen in view), the keyboard alone,
+// what a screen reader gets, an accessibility audit, and the page's small
+// promises (the status, the address, a file). Prints "N passed, N failed";
+// fails on any failure.
 //
 //   node browser_test.mjs --site DIR --native BUILD_DIR --node-modules DIR
 //     [--engine chromium|firefox|webkit] [--only NAME]
@@ -16,10 +20,12 @@
 // WEB_TEST_VERBOSE=1 names each case as it starts.
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { cannotRun, engines, openPage, startProgram } from './browser.mjs';
+import { cannotRun, EngineCannot, engines, openPage, startProgram } from './browser.mjs';
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 for (const needed of ['site', 'native', 'node-modules']) {
@@ -52,6 +58,9 @@ const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const key = (name) => ({ name });
 const Enter = key('Enter'), Backspace = key('Backspace'), Escape = key('Escape'), Up = key('Up'), F1 = key('F1');
 const ctrl = (letter) => ({ name: `C-${letter}` });
+// The key given by the page's on-screen button that stands for it (its
+// data-key), the pane typing the key itself.
+const tap = (k, button) => ({ ...k, tap: button });
 
 const puppeteerKeys = { Enter: 'Enter', Backspace: 'Backspace', Escape: 'Escape', Up: 'ArrowUp', F1: 'F1' };
 const tmuxKeys = { Enter: 'Enter', Backspace: 'BSpace', Escape: 'Escape', Up: 'Up', F1: 'F1' };
@@ -60,6 +69,8 @@ async function typeInPage(page, keys) {
   for (const k of keys) {
     if (typeof k === 'string') {
       await page.keyboard.type(k);
+    } else if (k.tap) {
+      await page.tap(`#keys button[data-key=${JSON.stringify(k.tap)}]`);
     } else if (k.name.startsWith('C-')) {
       const letter = k.name.slice(2);
       await page.keyboard.down('Control');
@@ -69,7 +80,7 @@ async function typeInPage(page, keys) {
       await page.keyboard.press(puppeteerKeys[k.name]);
     }
     // A lone Esc is told from a sequence by what follows within 50 ms.
-    if (k === Escape) await sleep(150);
+    if (k.name === 'Escape') await sleep(150);
   }
 }
 
@@ -95,7 +106,7 @@ class Pane {
     for (const k of keys) {
       if (typeof k === 'string') this.tmux(['send-keys', '-l', k]);
       else this.tmux(['send-keys', k.name.startsWith('C-') ? k.name : tmuxKeys[k.name]]);
-      if (k === Escape) await sleep(150);
+      if (k.name === 'Escape') await sleep(150);
     }
   }
   screen() {
@@ -193,6 +204,28 @@ const cases = [
     steps: [['30000', Enter], [ctrl('c')]], loose: [1], pauseBefore: { 1: 700 } },
 ];
 
+// The phone's on-screen keys, each against the key it stands for in the pane.
+const phoneCases = [
+  { name: 'startri: Break on the screen in the middle of a long drawing', program: 'startri', status: 255,
+    steps: [['30000', Enter], [tap(ctrl('c'), 'Ctrl-C')]], loose: [1], pauseBefore: { 1: 700 } },
+  { name: 'startri: Esc on the screen erases the line, Ctrl-D and Ctrl-F recall it, Enter ends it',
+    program: 'startri', status: 0,
+    steps: [['12'], [tap(Escape, 'Esc')], [tap(ctrl('d'), 'Ctrl-D')], [tap(ctrl('f'), 'Ctrl-F')],
+      [tap(Enter, 'Enter')], [tap(Enter, 'Enter')]] },
+  { name: 'notecombo: Quit on the screen', program: 'notecombo', status: 131,
+    steps: [['1 2'], [tap(ctrl('\\'), 'Ctrl-\\')]], shellSays: 'Quit' },
+  { name: 'harmsum: Erase line and Enter on the screen', program: 'harmsum', status: 0,
+    steps: [['0.7'], [tap(ctrl('u'), 'Ctrl-U')], ['0.25', tap(Enter, 'Enter')], ['k']] },
+  { name: 'pisum: End input on the screen', program: 'pisum', status: 1,
+    steps: [['2', tap(Enter, 'Enter')], [tap(ctrl('d'), 'Ctrl-D')]] },
+  { name: 'pisum: Interrupt on the screen', program: 'pisum', status: 130,
+    steps: [['0.1'], [tap(ctrl('c'), 'Ctrl-C')]] },
+];
+
+// What the status line adds to each status, as the manual pages give it.
+const statusMeanings = { 0: '', 1: 'input ended', 106: 'run-time error', 130: 'interrupt key', 131: 'quit',
+  255: 'break key' };
+
 // Each program's range of accuracies, ends included, and its slowest.
 const accuracies = {
   pisum: ['1', '0.5', '0.3', '0.1', '0.01', '0.001', '0.0001', '0.00001', '0.0000025', '0.000001'],
@@ -273,6 +306,11 @@ async function runCase(page, c) {
     const status = await page.evaluate(() => window.page.status());
     check(status === c.status && pane.status() === c.status, `${c.name}: status`,
       `  page ${status}, native ${pane.status()}, expected ${c.status}`);
+    // The end shown: the status explained, the cursor gone from the terminal.
+    const [said, cursor] = await page.evaluate(() =>
+      [document.getElementById('status').textContent, document.querySelector('#terminal .xterm-cursor') !== null]);
+    check(said.includes(`status ${c.status}`) && said.includes(statusMeanings[c.status]) && !cursor,
+      `${c.name}: the page shows the end`, `  status line ${JSON.stringify(said)}, cursor shown ${cursor}`);
   } finally {
     pane.close();
   }
@@ -307,14 +345,17 @@ async function restart(page) {
     `${again.x},${again.y} ${state}`);
 }
 
-// The page's --help beside the widget is the program's own.
+// The page's --help beside the widget is the program's own but for its last
+// line, the manual page's name, which the page's text about the keys and
+// the manual replaces.
 async function helpText(page, program) {
   await page.evaluate((name) => window.page.start(name), program);
   await page.waitForFunction((name) => document.getElementById('help').textContent.startsWith(`Usage: ${name}`),
     { timeout: 30000 }, program);
   const shown = await page.evaluate(() => document.getElementById('help').textContent);
   const own = execFileSync(native[program], ['--help'], { encoding: 'utf8' }).trimEnd();
-  check(shown === own, `${program}: the --help beside the terminal`,
+  const manual = `\n\nManual: man ${program}`;
+  check(own.endsWith(manual) && shown === own.slice(0, -manual.length), `${program}: the --help beside the terminal`,
     `  page:   ${JSON.stringify(shown)}\n  native: ${JSON.stringify(own)}`);
 }
 
@@ -374,6 +415,252 @@ async function noPlotForIntegerPrograms(page) {
   check(await page.evaluate(() => document.getElementById('plot').hidden), 'startri: no plot');
 }
 
+// ---- The page for everyone ----
+
+// Whether fn(arg) comes true in the page within the time.
+async function comesTrue(page, fn, arg, timeout = 30000) {
+  try {
+    await page.waitForFunction(fn, { timeout, polling: 20 }, arg);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// The page in a profile (a window's size; a phone's: laid out for its width
+// as a phone does, with touch), loaded afresh. Every engine-specific step of
+// the profiles is here.
+async function useProfile(page, profile) {
+  const phone = profile.phone === true;
+  await page.setViewport({ width: profile.width, height: profile.height, isMobile: phone, hasTouch: phone,
+    deviceScaleFactor: phone ? 2 : 1 });
+  await page.reload();
+  await page.waitForFunction(() => window.page !== undefined, { timeout: 30000 });
+}
+
+const profiles = [
+  { name: 'desktop 1366x768', width: 1366, height: 768 },
+  { name: 'phone upright 390x844', width: 390, height: 844, phone: true },
+  { name: 'phone on its side 844x390', width: 844, height: 390, phone: true },
+  { name: 'narrow window 480x800', width: 480, height: 800 },
+];
+
+// Where the page puts things, with scrollback in the terminal: laid out for
+// the window's width; the whole 80x25 screen in view, its text as large as
+// that allows (the desktop's 15 px at most); column 80 clear of the
+// scrollbar; on a touch screen the keys a phone lacks, each about 44 px and
+// clear of the screen, none elsewhere.
+async function layout(page, profile) {
+  await startProgram(page, 'startri');
+  await typeInPage(page, ['41', Enter]);
+  await pageSettled(page);
+  const got = await page.evaluate(() => {
+    const box = (e) => e.getBoundingClientRect().toJSON();
+    const terminal = document.getElementById('terminal');
+    return {
+      width: innerWidth, height: innerHeight, pageWidth: document.documentElement.scrollWidth,
+      terminal: box(terminal), screen: box(terminal.querySelector('.xterm-screen')),
+      scrollbar: box(terminal.querySelector('.scrollbar.vertical')),
+      scrollback: window.page.terminal.buffer.active.baseY,
+      font: window.page.terminal.options.fontSize,
+      keys: [...document.querySelectorAll('#keys button')].map(box).filter((b) => b.width > 0),
+    };
+  });
+  const what = `${profile.name}: the page's layout`;
+  const { screen, terminal, scrollbar } = got;
+  const inView = (b) => b.left >= 0 && b.top >= 0 && b.right <= got.width && b.bottom <= got.height;
+  const apart = (a, b) => a.left >= b.right || b.left >= a.right || a.top >= b.bottom || b.top >= a.bottom;
+  const problems = [];
+  if (got.width !== profile.width || got.pageWidth > got.width) problems.push('not laid out for the window\'s width');
+  if (!inView(screen)) problems.push('the screen not all in view');
+  if (got.font !== 15 && screen.width < 0.8 * got.width && screen.height < 0.8 * got.height)
+    problems.push('the text smaller than the room allows');
+  if (got.scrollback === 0 || scrollbar.width === 0 || scrollbar.left < screen.right - 0.5)
+    problems.push('column 80 under the scrollbar');
+  if (profile.phone) {
+    if (got.keys.length !== 6) problems.push(`${got.keys.length} on-screen keys`);
+    if (!got.keys.every((k) => k.width >= 44 && k.height >= 44 && apart(k, terminal))) problems.push('a key too small or on the screen');
+    if (profile.width > profile.height && !got.keys.every(inView)) problems.push('a key out of view beside the screen');
+  } else if (got.keys.length !== 0) {
+    problems.push('on-screen keys without a touch screen');
+  }
+  check(problems.length === 0, what, `  ${problems.join('; ')}\n  ${JSON.stringify(got)}`);
+  await typeInPage(page, [profile.phone ? tap(Enter, 'Enter') : Enter]);
+  if (profile.phone) {
+    // A tap leaves the focus (and so a phone's keyboard) on the terminal.
+    const kept = await page.evaluate(() => document.activeElement.classList.contains('xterm-helper-textarea'));
+    check(kept, `${profile.name}: the focus stays on the terminal after a tap on a key`);
+  }
+}
+
+// The keyboard alone: Tab and Shift-Tab leave the terminal and come back,
+// typing nothing into the program's line, while it runs and after its end.
+const focused = (page) => page.evaluate(() => {
+  const e = document.activeElement;
+  return e.classList.contains('xterm-helper-textarea') ? 'terminal' : e.dataset.program ?? (e.id || e.tagName);
+});
+async function keyboardOnly(page) {
+  const shiftTab = async () => {
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+  };
+  await startProgram(page, 'pisum');
+  await typeInPage(page, ['0.5']);
+  const stops = [];
+  await page.keyboard.press('Tab');
+  stops.push(await focused(page));
+  await shiftTab();
+  stops.push(await focused(page));
+  await shiftTab();
+  stops.push(await focused(page));
+  await page.keyboard.press('Tab');
+  stops.push(await focused(page));
+  const typed = await pageSettled(page);
+  check(stops[0] !== 'terminal' && stops[1] === 'terminal' && stops[2] === 'startri' && stops[3] === 'terminal' &&
+    typed.lines[0] === 'Podaj dokladnosc: 0.5' && typed.x === 21,
+    'pisum: Tab and Shift-Tab leave the terminal and come back, typing nothing',
+    `  stops ${stops}, line ${JSON.stringify(typed.lines[0])}, cursor ${typed.x}`);
+  await typeInPage(page, [Enter, 'x']);
+  await page.waitForFunction(() => window.page.state() === 'ended', { timeout: 30000, polling: 20 });
+  const result = (await pageScreen(page)).lines[1];
+  const piped = execFileSync(native.pisum, [], { input: '0.5\n', encoding: 'utf8' });
+  await page.keyboard.press('Tab');
+  const afterEnd = await focused(page);
+  await shiftTab();
+  const backAfterEnd = await focused(page);
+  check(piped.endsWith(result) && afterEnd === 'again' && backAfterEnd === 'terminal',
+    'pisum: after its end Tab goes on to Start again and Shift-Tab comes back',
+    `  result ${JSON.stringify(result)}, stops ${afterEnd}, ${backAfterEnd}`);
+
+}
+
+// Every stop of Tab round the page, from the terminal back to it (the Start
+// again button shown), shows its focus (the terminal's around it).
+async function focusShown(page) {
+  await startProgram(page, 'pisum');
+  await typeInPage(page, ['1', Enter, 'x']);
+  await page.waitForFunction(() => window.page.state() === 'ended', { timeout: 30000, polling: 20 });
+  if (!await page.evaluate(() => document.hasFocus()))
+    throw new EngineCannot(engine, 'show the focus in a window the system has not given the focus');
+  const seen = [];
+  for (let i = 0; i < 12; i++) {
+    await page.keyboard.press('Tab');
+    const stop = await page.evaluate(() => {
+      const e = document.activeElement;
+      if (e === document.body) return null;
+      const terminal = e.classList.contains('xterm-helper-textarea');
+      const style = getComputedStyle(terminal ? document.getElementById('terminal') : e);
+      return { name: terminal ? 'terminal' : e.dataset.program ?? (e.id || e.tagName.toLowerCase()),
+        visible: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2 };
+    });
+    if (stop === null) continue;
+    seen.push(stop);
+    if (stop.name === 'terminal') break;
+  }
+  const names = seen.map((s) => s.name);
+  check(['again', 'pisum', 'harmsum', 'notecombo', 'startri', 'terminal'].every((n) => names.includes(n)) &&
+    seen.every((s) => s.visible),
+    'every stop of Tab shows its focus', `  ${JSON.stringify(seen)}`);
+}
+
+// A key typed after a click on the text beside the terminal reaches the
+// program, the focus with it.
+async function typedAfterClick(page) {
+  await startProgram(page, 'startri');
+  await page.click('#help');
+  const lost = await focused(page);
+  await page.keyboard.type('7');
+  const screen = await pageSettled(page);
+  check(lost !== 'terminal' && await focused(page) === 'terminal' && screen.lines[0] === 'Podaj wysokosc trojkata: 7',
+    'startri: a key typed after a click on the help text reaches the program',
+    `  focus after the click ${lost}, line ${JSON.stringify(screen.lines[0])}`);
+}
+
+// What a screen reader gets: the terminal a region named as one, its input
+// named and telling the way out; the question and the echo of what is typed
+// in the accessibility tree; the question and the result read out (the
+// widget's live region, which leaves out the typed characters a screen
+// reader reads itself).
+async function screenReader(page) {
+  const spoken = () => page.evaluate(() => document.querySelector('#terminal .live-region').textContent);
+  const nodes = async () => {
+    const all = [];
+    const walk = (n) => {
+      all.push(n);
+      for (const c of n.children ?? []) walk(c);
+    };
+    if (!page.accessibility?.snapshot) throw new EngineCannot(engine, 'read the accessibility tree');
+    walk(await page.accessibility.snapshot({ interestingOnly: false }));
+    return all;
+  };
+  await startProgram(page, 'harmsum');
+  const asked = await comesTrue(page, () => document.querySelector('#terminal .live-region').textContent.includes('Podaj dokladnosc:'));
+  let tree = await nodes();
+  const region = tree.some((n) => n.role === 'region' && n.name === 'Terminal, 80 columns by 25 lines');
+  const input = tree.find((n) => n.role === 'textbox' && n.focused);
+  check(asked && region && input?.name && input.description?.includes('Tab'),
+    'harmsum: the terminal named, the way out told, the question read out',
+    `  read out ${JSON.stringify(await spoken())}, region ${region}, input ${JSON.stringify(input)}`);
+  await typeInPage(page, ['0.01']);
+  await pageSettled(page);
+  // The rows are mirrored a moment after they are drawn.
+  await comesTrue(page, () => document.querySelector('#terminal .xterm-accessibility-tree').textContent.includes('0.01'), null, 5000);
+  tree = await nodes();
+  check(tree.some((n) => n.name?.includes('Podaj dokladnosc: 0.01')), 'harmsum: the question and the echo in the accessibility tree',
+    `  ${JSON.stringify(tree.map((n) => n.name).filter((n) => n))}`);
+  await typeInPage(page, [Enter]);
+  const result = await comesTrue(page, () =>
+    document.querySelector('#terminal .live-region').textContent.includes('Suma 5.197279 z dokladnoscia 0.010000'));
+  check(result, 'harmsum: the result read out', `  read out ${JSON.stringify(await spoken())}`);
+  await typeInPage(page, ['x']);
+}
+
+// axe-core's audit of the page as it is: no serious or critical finding.
+async function audit(page, what) {
+  await page.addScriptTag({ path: join(args['node-modules'], 'axe-core/axe.min.js') });
+  const found = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] }))
+    .violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .map((v) => `${v.id} (${v.impact}): ${v.help}: ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')}`));
+  check(found.length === 0, `${what}: the accessibility audit finds nothing serious`, `  ${found.join('\n  ')}`);
+}
+
+// The address chooses the program, after the start too.
+async function addressChanges(page) {
+  await startProgram(page, 'pisum');
+  await page.evaluate(() => { location.hash = '#notecombo'; });
+  const switched = await comesTrue(page, () => window.page.state() === 'waiting' &&
+    window.page.terminal.buffer.active.getLine(0).translateToString(true).startsWith('Podaj liczby banknotow'));
+  check(switched, 'a new #notecombo in the address starts notecombo');
+}
+
+// Opened from the disk, where browsers load no module or no .wasm, the page
+// says what to do instead of loading for ever (or, where the engine does
+// load them, runs).
+async function fromFile(page) {
+  const served = await page.evaluate(() => location.href);
+  await page.goto(pathToFileURL(join(resolve(args.site), 'index.html')).href);
+  const said = await comesTrue(page, () => document.getElementById('status').textContent.includes('web server') ||
+    window.page?.state() === 'waiting', null, 10000);
+  check(said, 'the page opened from a file says what to do',
+    `  ${JSON.stringify(await page.evaluate(() => document.getElementById('status').textContent))}`);
+  await page.goto(served);
+  await page.waitForFunction(() => window.page !== undefined, { timeout: 30000 });
+}
+
+// The server on a port in use: one line naming the way out, no stack trace.
+async function portInUse() {
+  const holder = createServer();
+  await new Promise((done) => holder.listen(0, '127.0.0.1', done));
+  const port = holder.address().port;
+  const serveScript = join(dirname(fileURLToPath(import.meta.url)), '../../platform/web/serve.mjs');
+  const run = spawnSync(process.execPath, [serveScript, args.site, String(port)], { encoding: 'utf8', timeout: 20000 });
+  holder.close();
+  const lines = run.stderr.trimEnd().split('\n');
+  check(run.status === 1 && lines.length === 1 && lines[0].includes(`port ${port}`) && lines[0].includes('WEB_PORT'),
+    'serve.mjs on a port in use says so in one line', `  status ${run.status}, ${JSON.stringify(run.stderr)}`);
+}
+
 const opened = await openPage(args.site, args['node-modules'], 'pisum', engine);
 try {
   const { page, errors } = opened;
@@ -393,6 +680,30 @@ try {
     await noPlotForIntegerPrograms(page);
   }
   if (!only || only === 'help') for (const program of Object.keys(native)) await helpText(page, program);
+  if (!only || only === 'keyboard') {
+    await attempt('the keyboard alone', () => keyboardOnly(page));
+    await attempt('every focus shown', () => focusShown(page));
+    await attempt('a key after a click beside the terminal', () => typedAfterClick(page));
+  }
+  if (!only || only === 'screen reader') await attempt('what a screen reader gets', () => screenReader(page));
+  if (!only || only === 'address') await addressChanges(page);
+  if (!only || only === 'audit') {
+    await startProgram(page, 'notecombo');
+    await audit(page, 'desktop 1400x800');
+  }
+  if (!only || only === 'profiles') {
+    for (const profile of profiles) {
+      await attempt(profile.name, async () => {
+        await useProfile(page, profile);
+        await layout(page, profile);
+        if (profile.phone) for (const c of phoneCases) await runCase(page, c);
+        await audit(page, profile.name);
+      });
+    }
+    await useProfile(page, { width: 1400, height: 800 });
+  }
+  if (!only || only === 'file') await attempt('the page opened from a file', () => fromFile(page));
+  if (!only || only === 'server') await portInUse();
   const thrown = await errors();
   check(thrown.length === 0, 'no script errors in the page', thrown.join('\n'));
 } finally {
