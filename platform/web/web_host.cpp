@@ -15,6 +15,8 @@ namespace {
 constexpr double turn_interval_ms = 30;
 // As the shell has it for a program ended by SIGINT or SIGQUIT.
 constexpr int interrupt_status = 128 + 2, quit_status = 128 + 3;
+// Looks at the clock per reading of it, while the program runs on.
+constexpr int clock_reads_every = 16;
 
 }  // namespace
 
@@ -49,6 +51,7 @@ bool WebHost::write_output(const char* bytes, std::size_t count) {
   if (web::now_ms() - last_turn_ >= turn_interval_ms) {
     web::yield();
     last_turn_ = web::now_ms();
+    clock_looks_ = 0;
     // A break key only sets the break flag, which the program heeds at its
     // next key read or write, as it does a signal's.
     static_cast<void>(take_signal());
@@ -89,8 +92,14 @@ TerminalSize WebHost::window_size(ScreenOn /*screen*/) { return {80, 25}; }
 
 bool WebHost::take_repaint_request() { return false; }  // the widget never changes behind the view's back
 
+// The page's clock is a call out of the module into the page, far dearer
+// than the native host's: in long output, where the console looks at it
+// every few lines, it is read at every clock_reads_every-th look only, and
+// afresh after every wait and every turn of the page's.
 std::chrono::milliseconds WebHost::now() {
-  return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(web::now_ms()));
+  if (clock_looks_ == 0) clock_ = web::now_ms();
+  clock_looks_ = (clock_looks_ + 1) % clock_reads_every;
+  return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(clock_));
 }
 
 bool WebHost::enter_raw(RawKeys keys) {
@@ -110,6 +119,7 @@ void WebHost::restore() {
 InputRead WebHost::read_input(std::uint8_t* buffer, std::size_t capacity, int timeout_ms) {
   const InputRead read = raw_ ? read_raw(buffer, capacity, timeout_ms) : read_line(buffer, capacity);
   last_turn_ = web::now_ms();
+  clock_looks_ = 0;
   return read;
 }
 

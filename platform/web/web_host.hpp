@@ -69,6 +69,8 @@ class WebHost final : public Host {
   bool leave_pending_ = false;  // a view or raw mode is active: restore() writes leave_
   std::string leave_;
   double last_turn_ = 0;  // when the page last had its turn
+  double clock_ = 0;      // the clock as now() last read it
+  int clock_looks_ = 0;   // now()'s calls since, up to a reading
   int column_ = 0;        // the widget's cursor column, as line mode's erase needs it
   web::LineDiscipline line_;
   std::string line_left_;  // a typed line not all read yet
