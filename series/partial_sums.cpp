@@ -100,7 +100,7 @@ bool reads_back(const std::string& digits, std::int64_t scale, float value) {
 
 // The shortest digits that read back as `value`, with their scale.
 ExactDecimal shortest(float value) {
-  const ExactDecimal exact = exact_decimal(value);
+  ExactDecimal exact = exact_decimal(value);
   const auto length = static_cast<std::int64_t>(exact.digits.size());
   for (std::int64_t kept = 1; kept < length; ++kept) {
     const std::string down = exact.digits.substr(0, static_cast<std::size_t>(kept));
