@@ -82,7 +82,8 @@ void write_help(const ProgramInfo& info, bool takes_sums) {
                                        "      --version    output version information and exit\n"
                                      : "\n      --help     display this help and exit\n"
                                        "      --version  output version information and exit\n") +
-                         "\nManual: man " + info.name + '\n');
+                         "\nManual: " +
+                         (info.manual != nullptr ? std::string(info.manual) : "man " + std::string(info.name)) + '\n');
 }
 
 void write_version(const ProgramInfo& info) {

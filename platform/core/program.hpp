@@ -19,6 +19,9 @@ struct ProgramInfo {
   // Whether the program takes --sums=FILE, the partial sums of its series
   // written to FILE (the series programs do).
   bool sums = false;
+  // Where --help says the manual is, when a host's package puts it somewhere
+  // of its own; nullptr: the manual page ("man NAME").
+  const char* manual = nullptr;
 };
 
 // Answers --help, --version and wrong arguments; returns the exit status, or

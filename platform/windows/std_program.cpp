@@ -1,5 +1,6 @@
 // The series programs' console on Windows, and their start on it.
 #include <memory>
+#include <string>
 
 #include "platform/core/program.hpp"
 #include "platform/core/terminal_std_console.hpp"
@@ -18,7 +19,11 @@ int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)
   windows::set_binary_streams();
   // The hardware extended arithmetic rounds to 64 bits, whatever the start left.
   windows::set_x87_extended_precision();
-  return run_series_program(argc, argv, info, program, open_console, open_stdio_sums_file);
+  // --help names the manual the ZIP holds.
+  const std::string manual = windows::manual_in_zip(info.name);
+  ProgramInfo with_manual = info;
+  with_manual.manual = manual.c_str();
+  return run_series_program(argc, argv, with_manual, program, open_console, open_stdio_sums_file);
 }
 
 }  // namespace platform

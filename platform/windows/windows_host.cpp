@@ -27,6 +27,11 @@ void set_binary_streams() {
   static_cast<void>(_setmode(2, _O_BINARY));
 }
 
+std::string manual_in_zip(std::string_view program) {
+  // The manual pages as text, in the folder the ZIP unpacks to.
+  return "share\\doc\\consoleseries\\" + std::string(program) + ".txt in the folder of the ZIP";
+}
+
 }  // namespace windows
 
 namespace {

@@ -87,4 +87,7 @@ namespace platform::windows {
 // byte 26), before anything is written or read through them.
 void set_binary_streams();
 
+// Where the ZIP the programs come in holds `program`'s manual, for --help.
+std::string manual_in_zip(std::string_view program);
+
 }  // namespace platform::windows

@@ -5,10 +5,12 @@
 #
 #   streams_check.sh CASE NATIVE_DIR WINDOWS_DIR SCRATCH WINE_RUN PREFIX
 #
-# A reader that has gone is the one place the two differ by design: the
-# native programs end by SIGPIPE unless started with it ignored, and Windows
-# has no such signal, so the Windows programs are compared with the native
-# ones started with SIGPIPE ignored (the write error, status 1).
+# A reader that has gone is one place the two differ by design: the native
+# programs end by SIGPIPE unless started with it ignored, and Windows has no
+# such signal, so the Windows programs are compared with the native ones
+# started with SIGPIPE ignored (the write error, status 1). The other is
+# --help's last line, which names the manual where each system has it: the
+# manual page there, the text in the ZIP here.
 set -euo pipefail
 name=$1 native=$2 windows=$3 scratch=$4 wine_run=$5 prefix=$6
 
@@ -58,6 +60,12 @@ run() {
 }
 run native "'${native}/${program}'"
 run windows "'${wine_run}' '${prefix}' '${windows}/${program}.exe'"
+
+if [ "${name}" = help ]; then
+  base=$(basename "${program}")
+  sed -i "s|^Manual: man ${base}\$|Manual: share\\\\doc\\\\consoleseries\\\\${base}.txt in the folder of the ZIP|" \
+    "${scratch}/native.out"
+fi
 
 failed=0
 for part in out err status; do
