@@ -10,6 +10,12 @@ if(HAVE_FILE_PREFIX_MAP)
     "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
 endif()
 
+# A Windows program's header would carry the link's time (and so would its
+# checksum): none, so that two links of the same objects are the same bytes.
+if(WIN32)
+  target_link_options(project_options INTERFACE -Wl,--no-insert-timestamp)
+endif()
+
 # The time the package's files carry: SOURCE_DATE_EPOCH when the builder sets
 # it (https://reproducible-builds.org/specs/source-date-epoch/), else the date
 # of the latest entry of the changelog, as Debian's own tools take it.
