@@ -2,7 +2,8 @@
 # four programs and their manual pages (what `cmake --install` puts in place),
 # with the licence as a machine-readable copyright file and the changelog.
 # A Windows build makes a ZIP instead: the four .exe files in bin/, their
-# manual pages as text, the copyright and changelog in share/doc/consoleseries/.
+# manual pages as text in share/doc/consoleseries/, and a README, the licence,
+# the changelog and the runtime libraries' notices at its top (below).
 # Whoever publishes a package names themselves here; the default is a
 # documentation domain (RFC 2606), a valid address that reaches no stranger.
 set(PACKAGE_MAINTAINER "the consoleseries authors <consoleseries@example.org>" CACHE STRING
@@ -35,10 +36,12 @@ add_custom_command(
   DEPENDS ${package_doc}/changelog
   COMMENT "Compressing the changelog")
 add_custom_target(package_changelog ALL DEPENDS ${package_doc}/changelog.gz)
-install(FILES ${package_doc}/copyright ${package_doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# What lintian takes for a fault and is none, each with the reason.
-install(FILES ${PROJECT_SOURCE_DIR}/doc/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-        RENAME consoleseries)
+if(NOT WIN32)  # the ZIP's documents instead (below)
+  install(FILES ${package_doc}/copyright ${package_doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # What lintian takes for a fault and is none, each with the reason.
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+          RENAME consoleseries)
+endif()
 unset(licence)
 unset(notice)
 
@@ -80,7 +83,32 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends from the libraries the programs link, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
+# The ZIP, for Windows users: at its top what they read first, as text with
+# CR LF line ends: README.txt (what the programs are, how to run them, where
+# the manuals are), the licence, the changelog and the notices of the
+# compiler's runtime libraries linked into every program.
 if(WIN32)
+  set(zip_doc ${PROJECT_BINARY_DIR}/zip-doc)
+  configure_file(${PROJECT_SOURCE_DIR}/doc/windows/README.txt.in ${zip_doc}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${zip_doc}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/doc/changelog.in ${zip_doc}/CHANGELOG.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/doc/windows/NOTICES.txt ${zip_doc}/NOTICES.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${zip_doc}/README.txt ${zip_doc}/LICENSE.txt ${zip_doc}/CHANGELOG.txt ${zip_doc}/NOTICES.txt
+          DESTINATION .)
+  unset(zip_doc)
+  # The ZIP's folders with the same modes whatever the builder's umask (the
+  # install makes them through it): set once they are all in place.
+  set(zip_modes ${PROJECT_BINARY_DIR}/CPackZipModes.cmake)
+  file(WRITE ${zip_modes}
+    "file(GLOB_RECURSE entries LIST_DIRECTORIES true \"\${CPACK_TEMPORARY_DIRECTORY}/*\")\n"
+    "foreach(entry IN LISTS entries)\n"
+    "  if(IS_DIRECTORY \"\${entry}\")\n"
+    "    file(CHMOD \"\${entry}\" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE\n"
+    "                                     WORLD_READ WORLD_EXECUTE)\n"
+    "  endif()\n"
+    "endforeach()\n")
+  set(CPACK_PRE_BUILD_SCRIPTS ${zip_modes})
+  unset(zip_modes)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
 endif()

@@ -14,9 +14,11 @@ list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 wine_run)
 list(GET CMAKE_CROSSCOMPILING_EMULATOR 1 wine_prefix)
 
 find_program(OBJDUMP_FOR_TARGET NAMES x86_64-w64-mingw32-objdump objdump)
+find_program(STRINGS_FOR_TARGET NAMES x86_64-w64-mingw32-strings strings)
 add_test(NAME WindowsZip
          COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/zip-check
-                 -DOBJDUMP=${OBJDUMP_FOR_TARGET} -DWINE_RUN=${wine_run} -DPREFIX=${wine_prefix}
+                 -DOBJDUMP=${OBJDUMP_FOR_TARGET} -DWINE_RUN=${wine_run} -DPREFIX=${wine_prefix} -DVERSION=${PROJECT_VERSION}
+                 -DSTRINGS=${STRINGS_FOR_TARGET}
                  -P ${CMAKE_CURRENT_LIST_DIR}/zip_check.cmake)
 set_tests_properties(WindowsZip PROPERTIES LABELS e2e TIMEOUT 120)
 

@@ -1,6 +1,9 @@
 # Makes the Windows build's ZIP, unpacks it, and checks it: the four programs
 # and their manual pages as text, each program needing no DLL but the
-# system's, and one of them run from the unpacked tree under wine.
+# system's, with its version resource; what a
+# Windows user reads at its top, as text with CR LF line ends; none of the
+# Debian package's own files; and one program run from the unpacked tree
+# under wine.
 #
 #   cmake -DBUILD_DIR=... -DSCRATCH=... -DOBJDUMP=... -DWINE_RUN=... -DPREFIX=... -P zip_check.cmake
 cmake_policy(VERSION 3.25)
@@ -49,7 +52,57 @@ foreach(program pisum harmsum notecombo startri)
       message(FATAL_ERROR "${program}.exe needs ${dll}, which is not linked in")
     endif()
   endforeach()
+  # The version resource names the program and the project.
+  # Its strings are UTF-16, each key followed by its value.
+  execute_process(COMMAND ${STRINGS} -el "${exe}" OUTPUT_VARIABLE resource RESULT_VARIABLE result)
+  foreach(value "ProductName=consoleseries" "FileVersion=${VERSION}" "OriginalFilename=${program}.exe"
+                "LegalCopyright=Copyright \\(c\\) [0-9]+ ")
+    string(REGEX REPLACE "=.*" "" key "${value}")
+    string(REGEX REPLACE "^[^=]*=" "" expected "${value}")
+    if(NOT resource MATCHES "\nVS_VERSION_INFO\n" OR NOT resource MATCHES "\n${key}\n${expected}")
+      message(FATAL_ERROR "${program}.exe has no version resource whose ${key} is ${expected}")
+    endif()
+  endforeach()
 endforeach()
+
+# At the top, for whoever unpacks it: text with CR LF line ends throughout.
+foreach(name README.txt LICENSE.txt CHANGELOG.txt NOTICES.txt)
+  if(NOT EXISTS "${top}/${name}")
+    message(FATAL_ERROR "not in the ZIP: ${name}")
+  endif()
+  # As bytes (a text read drops the CRs), each followed by a space.
+  file(READ "${top}/${name}" bytes HEX)
+  string(REGEX REPLACE "(..)" "\\1 " bytes "${bytes}")
+  string(REGEX MATCHALL "(^| )0a " line_ends "${bytes}")
+  string(REGEX MATCHALL "0d 0a " crlf "${bytes}")
+  list(LENGTH line_ends lines)
+  list(LENGTH crlf crlf_lines)
+  if(lines LESS 5 OR NOT lines EQUAL crlf_lines OR NOT bytes MATCHES "0d 0a $")
+    message(FATAL_ERROR "${name} is not text with CR LF line ends throughout")
+  endif()
+endforeach()
+file(READ "${top}/README.txt" readme)
+foreach(said "bin\\startri.exe" "share\\doc\\consoleseries\\" "Windows Terminal")
+  string(FIND "${readme}" "${said}" where)
+  if(where EQUAL -1)
+    message(FATAL_ERROR "README.txt never says ${said}")
+  endif()
+endforeach()
+file(READ "${top}/NOTICES.txt" notices)
+foreach(library "GCC RUNTIME LIBRARY EXCEPTION" "winpthreads" "mingw-w64 runtime")
+  string(FIND "${notices}" "${library}" where)
+  if(where EQUAL -1)
+    message(FATAL_ERROR "NOTICES.txt has no notice for ${library}")
+  endif()
+endforeach()
+
+# Nothing that only a Debian package means anything in.
+file(GLOB_RECURSE unpacked RELATIVE "${top}" "${top}/*")
+set(debian_only ${unpacked})
+list(FILTER debian_only INCLUDE REGEX "(^|/)lintian/|\\.gz$|^share/doc/consoleseries/(copyright|changelog)")
+if(debian_only)
+  message(FATAL_ERROR "the ZIP holds the Debian package's own files: ${debian_only}")
+endif()
 
 # The unpacked program runs: its digits as the build's own.
 file(WRITE "${SCRATCH}/input" "0.001\n")
