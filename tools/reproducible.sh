@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the sources as they are twice, from two folders of different names
 # and depths, as the default preset builds the programs (RelWithDebInfo,
-# debug information included), makes the Debian package of each, and fails
-# unless the programs and the .deb are the same bytes. Each notecombo must
+# debug information included), makes the Debian package of each, does the
+# same for Windows (the windows preset and its ZIP), and fails unless the
+# programs, the .deb, the .exe files and the ZIP are the same bytes. Each notecombo must
 # still name its source by the file's base name alone in its run-time error
 # (`Runtime error 106 at notecombo:83.`).
 #
@@ -36,7 +37,10 @@ for src in "${folders[@]}"; do
     cd "${src}"
     cmake --preset default -DBUILD_TESTING=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON &&
       cmake --build --preset default &&
-      cpack -G DEB --config build/default/CPackConfig.cmake -B build/package
+      cpack -G DEB --config build/default/CPackConfig.cmake -B build/package &&
+      cmake --preset windows -DBUILD_TESTING=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON &&
+      cmake --build --preset windows &&
+      cpack -G ZIP --config build/windows/CPackConfig.cmake -B build/zip
   ) >"${src}.log" 2>&1; then
     cat "${src}.log" >&2
     echo "reproducible: the build in ${src} failed" >&2
@@ -53,7 +57,9 @@ status=0
 first="${folders[0]}"
 second="${folders[1]}"
 deb="$(cd "${first}" && echo build/package/*.deb)"
-for file in "${programs[@]/#/build/default/}" "${deb}"; do
+zip="$(cd "${first}" && echo build/zip/*.zip)"
+for file in "${programs[@]/#/build/default/}" "${deb}" "${programs[@]/#/build/windows/}" "${zip}"; do
+  case "${file}" in build/windows/*) file="${file}.exe" ;; esac
   name="${file#build/}"
   if cmp -s "${first}/${file}" "${second}/${file}"; then
     echo "same bytes: ${name} ($(sha256sum <"${first}/${file}" | cut -c1-16))"
