@@ -41,12 +41,14 @@ PcConsoleModes pc_console_modes(const PcConsoleStart& start) {
   if (start.output_terminal && can_paint) {
     modes.view = PcConsoleModes::View::output;
     modes.pace_every = lines_per_clock_look;
-  } else if (start.input_terminal && !start.output_terminal && can_paint && !start.output_pipe) {
-    modes.view = PcConsoleModes::View::keyboard_terminal;
-    modes.log_stream = true;
-    modes.pace_every = statements_per_clock_look;
-  } else if (start.input_terminal && !start.output_terminal && can_paint && !start.cells) {
-    modes.keypad_only = true;
+  } else if (start.input_terminal && !start.output_terminal && can_paint) {
+    if (!start.output_pipe) {
+      modes.view = PcConsoleModes::View::keyboard_terminal;
+      modes.log_stream = true;
+      modes.pace_every = statements_per_clock_look;
+    } else {
+      modes.keypad_only = !start.cells;
+    }
   }
   modes.stream_on_terminal = start.output_terminal && !can_paint;
   modes.raw_keys = start.input_terminal;

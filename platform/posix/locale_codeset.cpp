@@ -22,8 +22,6 @@ std::string locale_codeset() {
   return name;
 }
 
-bool locale_is_utf8() { return names_utf8(locale_codeset()); }
-
 namespace {
 
 // What iconv_open() returns when it has no such conversion.
@@ -62,7 +60,5 @@ TerminalCharset charset_for_codeset(const std::string& codeset) {
   iconv_close(cd);
   return TerminalCharset::single_byte(characters);
 }
-
-TerminalCharset charset_from_environment() { return charset_for_codeset(locale_codeset()); }
 
 }  // namespace platform

@@ -18,15 +18,9 @@ namespace platform {
 // locale of the program.
 std::string locale_codeset();
 
-// True when locale_codeset() names UTF-8.
-bool locale_is_utf8();
-
 // UTF-8, ASCII, or any single-byte codeset iconv can convert from (a Latin-2
 // terminal shows and types the Polish letters). A multibyte codeset other
 // than UTF-8 gets its ASCII part only.
 TerminalCharset charset_for_codeset(const std::string& codeset);
-
-// charset_for_codeset(locale_codeset()).
-TerminalCharset charset_from_environment();
 
 }  // namespace platform

@@ -46,7 +46,7 @@ std::string xterm_sequence(std::uint16_t key, int modifier) {
   return "";
 }
 
-KeyDecoder::Step decode(const std::string& bytes, bool alone) {
+KeyDecoder::Step decode(const std::string& bytes) {
   KeyDecoder decoder;
   KeyDecoder::Step out;
   auto take = [&out](const KeyDecoder::Step& step) {
@@ -56,7 +56,7 @@ KeyDecoder::Step decode(const std::string& bytes, bool alone) {
   for (char c : bytes) take(decoder.feed(static_cast<std::uint8_t>(c)));
   // Nothing follows this key: an Esc (or Alt with a key that also opens a
   // sequence) is complete, as the decoder learns from its timeout.
-  if (alone && decoder.mid_sequence()) take(decoder.timeout());
+  if (decoder.mid_sequence()) take(decoder.timeout());
   return out;
 }
 
@@ -82,15 +82,15 @@ KeyDecoder::Step map_key_event(const KeyEvent& event) {
   }
   if (const std::string seq = xterm_sequence(event.virtual_key, xterm_modifier(event.modifiers)); !seq.empty()) {
     // With Num Lock on, the keypad's digit keys type digits (ch is set).
-    if (ch == 0 || (event.modifiers & state::enhanced) || ch < 0x20) return decode(seq, true);
+    if (ch == 0 || (event.modifiers & state::enhanced) || ch < 0x20) return decode(seq);
   }
   if (event.virtual_key == vk::tab && ch == '\t' && (event.modifiers & state::shift) && !alt && !ctrl)
-    return decode("\x1b[Z", true);
-  if (event.virtual_key == vk::digit_2 && ctrl && ch == 0) return decode(std::string(1, '\0'), true);
+    return decode("\x1b[Z");
+  if (event.virtual_key == vk::digit_2 && ctrl && ch == 0) return decode(std::string(1, '\0'));
   if (ch == 0) {
     // Ctrl with Alt and a letter types nothing; the PC gives Alt's code.
     if (alt && !is_modifier(event.virtual_key) && event.virtual_key >= 'A' && event.virtual_key <= 'Z')
-      return decode("\x1b" + std::string(1, static_cast<char>(event.virtual_key - 'A' + 'a')), true);
+      return decode("\x1b" + std::string(1, static_cast<char>(event.virtual_key - 'A' + 'a')));
     return {};
   }
   std::string bytes;
@@ -99,11 +99,11 @@ KeyDecoder::Step map_key_event(const KeyEvent& event) {
     // Alt-Backspace: the decoder knows the sequence by DEL.
     if (ch == 8) {
       bytes += '\x7f';
-      return decode(bytes, true);
+      return decode(bytes);
     }
   }
   append_utf8(ch, bytes);
-  return decode(bytes, true);
+  return decode(bytes);
 }
 
 }  // namespace platform::windows_keys

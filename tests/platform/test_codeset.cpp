@@ -93,7 +93,7 @@ class LocaleCodeset : public ::testing::Test {
     const char* lc_ctype;
     const char* lang;
   };
-  // locale_codeset() and locale_is_utf8() as a process with `env` sees them,
+  // locale_codeset(), and whether it names UTF-8, as a process with `env` sees them,
   // as "<codeset> <0|1>". In a child: the C library keeps a copy of LOCPATH
   // for good, which the leak checker would report at exit.
   static std::string codeset_in(const Environment& env) {
@@ -107,7 +107,7 @@ class LocaleCodeset : public ::testing::Test {
       if (env.lc_all) setenv("LC_ALL", env.lc_all, 1);
       if (env.lc_ctype) setenv("LC_CTYPE", env.lc_ctype, 1);
       if (env.lang) setenv("LANG", env.lang, 1);
-      const std::string seen = locale_codeset() + (locale_is_utf8() ? " 1" : " 0");
+      const std::string seen = locale_codeset() + (names_utf8(locale_codeset()) ? " 1" : " 0");
       _exit(write(fds[1], seen.data(), seen.size()) == static_cast<ssize_t>(seen.size()) ? 0 : 1);
     }
     close(fds[1]);
