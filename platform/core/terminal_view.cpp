@@ -167,6 +167,29 @@ void TerminalView::erase_rows(std::string& frame) {
   }
 }
 
+// A window grown taller: tmux, xterm and VTE-based terminals take the last
+// lines of their scrollback back onto the screen, above what it showed, and
+// move the cursor down with them, so the last frame's top row is now k rows
+// down, k being what the scrollback had to give, which no terminal tells.
+// That row is row_ rows above the cursor. The repaint shows `above` model
+// lines more above it (a window shorter than the model grew): those are the
+// last lines the terminal scrolled off, so that many may stay on the screen.
+// From that row, lines - 1 - above line feeds reach the last row and then
+// scroll k - above rows more (none when k is no more) back into the
+// scrollback. A terminal that took nothing back has its cursor where the
+// frame left it: the line feeds only bring it down, and no row leaves the top.
+void TerminalView::give_back_pulled_rows(int lines, int above, std::string& frame) {
+  if (row_ < 0) return;  // the cursor's place is unknown
+  if (row_ > 0) {
+    frame += "\x1b[";
+    append_number(row_, frame);
+    frame += 'A';
+  }
+  set_attribute(default_attr, frame);  // rows scrolled in are blank, in the terminal's colours
+  frame.append(static_cast<std::size_t>(std::max(lines - 1 - above, 0)), '\n');
+  row_ = column_ = -1;
+}
+
 void TerminalView::draw(const TextScreen& model, TerminalSize size, std::string& frame) {
   size.columns = std::max(size.columns, 1);
   size.lines = std::max(size.lines, 1);
@@ -180,6 +203,11 @@ void TerminalView::draw(const TextScreen& model, TerminalSize size, std::string&
   const std::uint64_t top = model.scroll_count() + static_cast<std::uint64_t>(first);
 
   if (!shadow_valid_ || size != size_) {
+    // Not when it narrowed too: tmux rewraps the lines of a narrower window,
+    // and the cursor's distance from the top row is no longer the frame's.
+    if (painted_ && size.lines > size_.lines && size.columns >= size_.columns)
+      give_back_pulled_rows(
+          size.lines, model.clear_count() == clears_seen_ && top_ > top ? static_cast<int>(top_ - top) : 0, frame);
     size_ = size;
     if (!painted_) {
       // The program's start: its screen replaces what the shell showed,

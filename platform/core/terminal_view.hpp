@@ -46,7 +46,9 @@ class TerminalView {
   // The terminal's contents are unknown (at start, after a resize or a resume
   // from a suspension): the next draw paints every cell. The first frame
   // clears the terminal; every later one erases it row by row, so that a
-  // repaint adds nothing to the terminal's scrollback.
+  // repaint adds nothing to the terminal's scrollback. When the window has
+  // grown taller, the lines the terminal took back from its scrollback onto
+  // the screen go back there first, so the repaint covers none of them.
   void invalidate() { shadow_valid_ = false; }
 
   // The bell sounds with the next frame (once, however often it was rung).
@@ -84,6 +86,8 @@ class TerminalView {
   void paint_row(int row, const Cell* want, int columns, std::string& frame);
   void feed_lines(int n, int rows, std::string& frame);
   void erase_rows(std::string& frame);
+  void give_back_pulled_rows(int lines, int above, std::string& frame);
+
   void scroll_terminal(const TextScreen& model, std::uint64_t from, std::uint64_t to, int rows, int columns,
                        std::string& frame);
 

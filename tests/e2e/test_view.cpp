@@ -268,26 +268,74 @@ TEST(ViewScrollback, RepaintsAfterResizesAndASuspensionAddNothing) {
   EXPECT_EQ(t.wrapped_status(), 0);
 }
 
+// The mixes that end notecombo's pages in its transcript's lines (the 11th,
+// then every 12th more): the rows to wait for before each key.
+std::vector<std::string> page_ends(const std::vector<std::string>& transcript) {
+  std::vector<std::string> ends;
+  int mixes = 0;
+  for (std::size_t i = 3; i < transcript.size(); ++i)
+    if (!transcript[i].starts_with("---") && ++mixes % 12 == 11) ends.push_back(transcript[i]);
+  return ends;
+}
+
+// The window resized at one of notecombo's pauses, then the listing paged to
+// its end: every line is in the scrollback or on the screen, in order, once.
+// A window that grows taller gets its last lines of scrollback back onto the
+// screen (tmux, xterm and VTE do this), where the repaint would cover them.
+TEST(ViewScrollback, NotecomboKeepsEveryLineAcrossAResize) {
+  struct Case {
+    int columns, lines;  // the new size of an 80x25 window
+    int pause;           // at which pause, 0 the first
+  };
+  const Case cases[] = {
+      {80, 30, 3}, {100, 40, 3}, {80, 30, 0}, {80, 60, 1},  // taller
+      {80, 20, 3}, {120, 25, 3},                            // shorter, wider
+  };
+  const std::string answer = "20 30 40 500";
+  const std::vector<std::string> want = transcript_lines(e2e::run_piped(e2e::program("notecombo"), answer + "\n").out);
+  const std::vector<std::string> ends = page_ends(want);
+  ASSERT_GE(ends.size(), 5u) << "the answer must fill pages";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.lines) + " at pause " + std::to_string(c.pause));
+    e2e::Tmux t(80, 25, 200000);
+    t.start_wrapped(e2e::program("notecombo"));
+    ASSERT_TRUE(t.wait_for_text("Podaj liczby"));
+    t.keys(answer);
+    t.key("Enter");
+    for (std::size_t page = 0; page < ends.size(); ++page) {
+      ASSERT_TRUE(t.wait_for_text(ends[page])) << ends[page];
+      if (static_cast<int>(page) == c.pause) {
+        t.resize(c.columns, c.lines);
+        // Repainted: the cursor stands below the page again, in the model's
+        // last line (the terminal moved it down with the lines it took back).
+        ASSERT_TRUE(t.wait_until([&] { return t.cursor() == std::pair{0, std::min(24, c.lines - 1)}; }));
+      }
+      t.keys(" ");
+    }
+    ASSERT_TRUE(t.wait_for_text(want.back()));
+    t.keys(" ");
+    ASSERT_TRUE(t.wait_exit());
+    EXPECT_EQ(t.wrapped_status(), 0);
+    EXPECT_EQ(pane_history(t, "Podaj"), want);
+  }
+}
+
 // notecombo's pages: each screenful stays in the scrollback when the next
 // key brings the next one.
 TEST(ViewScrollback, NotecomboKeepsEveryPage) {
   const std::string answer = "3 6 20 200";
   const std::string expected = e2e::run_piped(e2e::program("notecombo"), answer + "\n").out;
   const std::vector<std::string> want = transcript_lines(expected);
-  // The rows of the mixes, to know when each page is there: a page ends after
-  // every eleventh mix.
-  std::vector<std::string> page_ends;
-  int mixes = 0;
-  for (std::size_t i = 3; i < want.size(); ++i)
-    if (!want[i].starts_with("---") && ++mixes % 11 == 0) page_ends.push_back(want[i]);
-  ASSERT_GE(page_ends.size(), 2u) << "the answer must fill pages";
+  // The rows of the mixes, to know when each page is there.
+  const std::vector<std::string> ends = page_ends(want);
+  ASSERT_GE(ends.size(), 2u) << "the answer must fill pages";
 
   e2e::Tmux t(80, 25);
   t.start_wrapped(e2e::program("notecombo"));
   ASSERT_TRUE(t.wait_for_text("Podaj liczby"));
   t.keys(answer);
   t.key("Enter");
-  for (const std::string& end : page_ends) {
+  for (const std::string& end : ends) {
     ASSERT_TRUE(t.wait_for_text(end)) << end;
     t.keys("k");
   }

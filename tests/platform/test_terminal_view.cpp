@@ -98,12 +98,11 @@ class FakeTerminal {
   }
 
  private:
-  // A line feed scrolls only from the last row, as the view uses it; the new
-  // row takes the current colours, as on terminals that erase in them.
+  // A line feed scrolls from the last row; the new row takes the current
+  // colours, as on terminals that erase in them.
   void line_feed() {
     pending_wrap = false;
     if (y != lines - 1) {
-      ADD_FAILURE() << "line feed above the last row";
       ++y;
       return;
     }
@@ -184,6 +183,11 @@ class FakeTerminal {
       y = std::clamp(row, 1, lines) - 1;
       x = std::clamp(col, 1, columns) - 1;
       pending_wrap = false;
+    } else if (final_byte == 'A') {
+      int n = any ? params[0] : 1;
+      if (n < 1) ADD_FAILURE() << "cursor moved up by nothing";
+      y = std::max(y - std::max(n, 1), 0);  // it stops at the top row
+      pending_wrap = false;
     } else if (final_byte == 'C') {
       int n = any ? params[0] : 1;
       if (n < 1 || x + n > columns - 1 || pending_wrap) ADD_FAILURE() << "cursor moved forward off the screen";
@@ -221,6 +225,32 @@ class FakeTerminal {
     attr = fg < 0 && bg < 0 ? default_colours : fg < 0 || bg < 0 ? mixed_colours : bg << 4 | fg;
   }
 };
+
+// The terminal `t` in a window grown to `columns` x `lines`, as tmux, xterm
+// and VTE grow one: the last lines of the scrollback come back onto the
+// screen above the rows it showed (as many as the window grew, or as the
+// scrollback has), and the cursor moves down with its row.
+FakeTerminal grown(const FakeTerminal& t, int columns, int lines) {
+  FakeTerminal g(columns, lines);
+  for (auto& c : g.cells) c = {" ", default_colours};
+  const auto pulled = std::min(static_cast<std::size_t>(lines - t.lines), t.scrollback.size());
+  g.scrollback.assign(t.scrollback.begin(), t.scrollback.end() - static_cast<std::ptrdiff_t>(pulled));
+  const int k = static_cast<int>(pulled);
+  for (int r = 0; r < k; ++r) {
+    const std::string& text = t.scrollback[g.scrollback.size() + static_cast<std::size_t>(r)];
+    for (std::size_t c = 0; c < text.size() && static_cast<int>(c) < columns; ++c)
+      g.at(static_cast<int>(c), r) = {std::string(1, text[c]), default_colours};
+  }
+  for (int r = 0; r < t.lines; ++r)
+    for (int c = 0; c < std::min(columns, t.columns); ++c)
+      g.at(c, r + k) = t.cells[static_cast<std::size_t>(r * t.columns + c)];
+  g.x = t.x;
+  g.y = t.y + k;
+  g.attr = t.attr;
+  g.fg = t.fg;
+  g.bg = t.bg;
+  return g;
+}
 
 // Model line y filled with a text that names it.
 void label_lines(TextScreen& m) {
@@ -576,6 +606,45 @@ TEST(TerminalView, RepaintErasesRowByRowAndAddsNothingToTheScrollback) {
     EXPECT_EQ(after.scrollback, std::vector<std::string>{});
     EXPECT_TRUE(after.keypad_application);
     EXPECT_EQ(after.y, std::min(24, c.lines2 - 1));
+  }
+}
+
+// A window grown taller at a pause in the output, on a terminal that takes
+// the last lines of its scrollback back onto the screen: the repaint leaves
+// every line where it was, in the scrollback or on the screen, once, however
+// much the scrollback had to give, and whether or not the screen shows the
+// whole model before or after.
+TEST(TerminalView, GrownWindowKeepsTheLinesTheTerminalTookBack) {
+  struct Case {
+    int columns, lines;    // the terminal before
+    int columns2, lines2;  // and after
+    int written;           // rows written below the prompt: the scrollback has written - 24, or one more
+  };
+  const Case cases[] = {
+      {80, 25, 80, 30, 40},  {80, 25, 100, 40, 40}, {80, 25, 80, 60, 40}, {80, 25, 80, 30, 26}, {80, 24, 80, 25, 40},
+      {80, 24, 100, 40, 40}, {80, 20, 80, 24, 40},  {80, 10, 80, 30, 40}, {80, 25, 80, 26, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.lines) + " then " + std::to_string(c.columns2) +
+                 "x" + std::to_string(c.lines2) + " after " + std::to_string(c.written));
+    Rig rig(c.columns, c.lines);
+    rig.draw();
+    write_line(rig.model, "prompt");
+    rig.draw();
+    for (int i = 1; i <= c.written; ++i) {
+      write_line(rig.model, "row " + std::to_string(i));
+      rig.draw();
+    }
+    const std::vector<std::string> want = numbered("prompt", 1, c.written);
+    ASSERT_EQ(everything(rig.term), want);
+    FakeTerminal after = grown(rig.term, c.columns2, c.lines2);
+    ASSERT_EQ(everything(after), want);
+    std::string f;
+    rig.view.draw(rig.model, {after.columns, after.lines}, f);
+    after.play(f);
+    ASSERT_NO_FATAL_FAILURE(expect_shows(after, rig.model, std::max(0, rig.model.cursor_y - (c.lines2 - 1))));
+    EXPECT_EQ(everything(after), want);
+    EXPECT_EQ(after.clears, 0);
   }
 }
 
