@@ -84,6 +84,9 @@ class TerminalStdConsole final : public StdConsole {
   }
 
   void clear_screen() override {
+    // Neither stream a terminal: a pipeline or a batch job, which has no
+    // business with the user's terminal behind its streams' backs.
+    if (!input_terminal_ && !output_terminal_) return;
     if (host_->draws_cells()) {
       if (host_->clear_cells()) mid_line_ = false;
       return;

@@ -426,6 +426,32 @@ TEST(SeriesTerminal, RedirectedOutputStillClearsTheScreenAndWaitsForAKey) {
   pane.expect_nothing_left_in_input();
 }
 
+// Neither standard input nor standard output a terminal, as in a pipeline or
+// a batch job started from an interactive shell: the program leaves the
+// user's terminal alone, the shell's lines before it still on the screen.
+TEST(SeriesTerminal, NeitherStreamATerminalLeavesTheTerminalAlone) {
+  struct Case {
+    const char* program;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"pisum", "Suma 3.185050 z dokladnoscia 0.001000"},
+      {"harmsum", "Suma 7.486477 z dokladnoscia 0.001000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    SeriesPane pane(c.program, {.input_from = "printf '0.001\\n'", .output_to_file = true});
+    pane.expect_clean_end();
+    ASSERT_TRUE(pane.tmux.wait_for_text("next>"));
+    std::vector<std::string> shell_lines;
+    for (int i = 6; i < 30; ++i) shell_lines.push_back("filler line " + std::to_string(i));
+    shell_lines.emplace_back("next>");
+    pane.expect_screen(shell_lines);
+    EXPECT_EQ(read_file(pane.tmux.directory() + "/out"), prompt + c.result);
+    pane.expect_nothing_left_in_input();
+  }
+}
+
 // Ended by a signal during the raw key wait, the program still gives the
 // terminal its settings back.
 TEST(SeriesTerminal, TerminalSettingsComeBackWhenEndedDuringTheKeyWait) {

@@ -515,6 +515,42 @@ TEST(TerminalStdConsole, OnAConsoleOfCellsTheConsoleClearsAndGivesTheKey) {
   EXPECT_FALSE(host.raw) << "restored after the key";
 }
 
+// The screen clear goes to the process's own terminal (or a console of
+// cells clears its window) when standard input or output is a terminal;
+// with neither (a pipeline, a batch job) no terminal is touched at all.
+TEST(TerminalStdConsole, TheScreenIsClearedOnlyWhenAStreamIsATerminal) {
+  struct Case {
+    bool input_terminal, output_terminal;
+    bool cells;           // a console that draws cells
+    const char* cleared;  // on the controlling terminal
+    int cell_clears;
+  };
+  const Case cases[] = {
+      {true, true, false, "\x1b[H\x1b[2J", 0},
+      {true, false, false, "\x1b[H\x1b[2J", 0},
+      {false, true, false, "\x1b[H\x1b[2J", 0},
+      {false, false, false, "", 0},
+      {false, true, true, "", 1},
+      {false, false, true, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("input ") + (c.input_terminal ? "a terminal" : "a pipe") + ", output " +
+                 (c.output_terminal ? "a terminal" : "a pipe") + (c.cells ? ", cells" : ""));
+    auto owned = std::make_unique<FakeHost>();
+    FakeHost& host = *owned;
+    host.input_terminal = c.input_terminal;
+    host.output_terminal = c.output_terminal;
+    host.cells = c.cells;
+    host.term = "xterm";
+    auto con = open_terminal_std_console(std::move(owned), "prog");
+    con->clear_screen();
+    EXPECT_EQ(exit_status([&] { con->exit(0); }), 0);
+    EXPECT_EQ(host.controlling_terminal, c.cleared);
+    EXPECT_EQ(host.cell_clears, c.cell_clears);
+    EXPECT_EQ(host.keyboard_terminal, "");
+  }
+}
+
 // The result line has no line end of its own. A terminal that shows it gets
 // one at the end, so the shell's prompt starts a line of its own; a pipe or
 // file gets exactly the program's bytes.
