@@ -534,6 +534,9 @@ bool cursor_shown(const std::string& bytes) {
 // cursor for its drawing: the program still dies at once, and once the
 // terminal reads again, the cursor comes back after whatever of the frame it
 // took. Repeated, since where the frame is cut differs from run to run.
+// The terminal stops before the drawing starts, which then fills its
+// buffers (the drawing writes hundreds of kilobytes, the buffers hold tens):
+// however fast the program draws, it cannot finish first.
 TEST(StalledTerminal, TheCursorComesBackOnceTheTerminalReadsAgain) {
   for (int sig : {SIGTERM, SIGHUP}) {
     for (int run = 0; run < 12; ++run) {
@@ -541,10 +544,8 @@ TEST(StalledTerminal, TheCursorComesBackOnceTheTerminalReadsAgain) {
       PtyProgram p("startri");
       ASSERT_TRUE(p.wait_output(":"));
       ASSERT_TRUE(p.wait_raw());
-      p.type("30000\r");
-      const std::size_t shown = p.output().size();
-      ASSERT_TRUE(p.wait_until([&] { return p.output().size() > shown + 20000; }, 60s));
       p.pause_reading();
+      p.type("30000\r");
       // Blocked in a write for good, not passing through one.
       ASSERT_TRUE(p.wait_until(
           [&] {

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <random>
 #include <thread>
 
 #include "platform/posix/terminal.hpp"
@@ -36,9 +38,24 @@ TEST(TerminalRestore, ContinueSignalsNeverPutRawModeBackOverARestore) {
     sigemptyset(&cont);
     sigaddset(&cont, SIGCONT);
     pthread_sigmask(SIG_BLOCK, &cont, nullptr);  // for the test's thread, not this one
-    while (!stop) kill(getpid(), SIGCONT);
+    // Sent back to back, they would keep the test's thread in the handler
+    // (each one pending again as the last returns) until the scheduler
+    // happens to part them: seconds to minutes. So the next one goes once
+    // this one has been taken, after a pause of up to a few rounds, so that
+    // it lands anywhere in a round: in the held stretches too, where it
+    // waits and comes at the unblocking.
+    std::minstd_rand random(20);
+    while (!stop) {
+      kill(getpid(), SIGCONT);
+      sigset_t pending;
+      while (!stop && sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1) {
+      }
+      const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(random() % 30000);
+      while (!stop && std::chrono::steady_clock::now() < until) {
+      }
+    }
   });
-  constexpr int rounds = 3000;
+  constexpr int rounds = 20000;
   int raw_after = 0;
   for (int i = 0; i < rounds; ++i) {
     ASSERT_TRUE(terminal::enter_raw(fd, terminal::Signals::keep));
