@@ -2,10 +2,12 @@
 // byte stream with CR LF line ends, and in a tmux pane of 80x25, where the
 // terminal shows the screen model and the interrupt key is the break key.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include <sstream>
 #include <string>
@@ -222,14 +224,59 @@ TEST(IntconTerminal, StartriRowsWiderThanTheScreen) {
   EXPECT_EQ(t.wrapped_status(), 0);
 }
 
+// The state letter of a process ('S' asleep, 'T' stopped, ...), 0 once it
+// is gone.
+char process_state(long pid) {
+  const std::string stat = e2e::proc_file(pid, "stat");
+  const std::size_t close = stat.rfind(") ");
+  return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+// Asleep in a write: a write that waits for the terminal.
+bool blocked_in_write(long pid) {
+  return e2e::proc_file(pid, "syscall").rfind(std::to_string(SYS_write) + " ", 0) == 0 && process_state(pid) == 'S';
+}
+
+// Whether SIGINT waits for a stopped process.
+bool interrupt_pending(long pid) {
+  const std::string status = e2e::proc_file(pid, "status");
+  const std::size_t at = status.find("ShdPnd:");
+  if (at == std::string::npos) return false;
+  return (std::strtoul(status.c_str() + at + 7, nullptr, 16) >> (SIGINT - 1) & 1u) != 0;
+}
+
+// The break key in the middle of the drawing ends it there, however fast the
+// program draws: the terminal (the tmux server) stops reading before the
+// drawing starts, which then blocks in a write (it writes hundreds of
+// kilobytes, the terminal's buffers hold tens); the program is stopped there,
+// the terminal reads again, and the break key comes while it is stopped.
 TEST(IntconTerminal, BreakKeyStopsALongDrawing) {
   e2e::Tmux t(80, 25);
   t.start_wrapped(e2e::program("startri"));
   ASSERT_TRUE(t.wait_for_text("trojkata:"));
   t.keys("30000");
+  ASSERT_TRUE(t.wait_for_text("trojkata: 30000"));
+  const long pid = t.program_pid();
+  ASSERT_GT(pid, 0);
+  const long server = std::stol(t.format("#{pid}"));
+  ASSERT_GT(server, 0);
+  kill(static_cast<pid_t>(pid), SIGSTOP);
+  ASSERT_TRUE(t.wait_until([&] { return process_state(pid) == 'T'; }));
   t.key("Enter");
-  ASSERT_TRUE(t.wait_for_text("****"));
+  ASSERT_TRUE(t.wait_until([&] { return t.unread_input() == 1; }));
+  // From here until the server goes on, no tmux command answers.
+  kill(static_cast<pid_t>(server), SIGSTOP);
+  ASSERT_TRUE(t.wait_until([&] { return process_state(server) == 'T'; }));
+  kill(static_cast<pid_t>(pid), SIGCONT);
+  const bool blocked = t.wait_until([&] { return blocked_in_write(pid); });
+  kill(static_cast<pid_t>(pid), SIGSTOP);
+  const bool stopped = t.wait_until([&] { return process_state(pid) == 'T'; });
+  kill(static_cast<pid_t>(server), SIGCONT);
+  ASSERT_TRUE(blocked) << "the drawing never blocked";
+  ASSERT_TRUE(stopped);
   t.key("C-c");
+  ASSERT_TRUE(t.wait_until([&] { return interrupt_pending(pid); }));
+  kill(static_cast<pid_t>(pid), SIGCONT);
   ASSERT_TRUE(t.wait_exit());
   EXPECT_EQ(t.wrapped_status(), 255);
   // The cells in order, lines padded to the width: "^C" written at the last
