@@ -104,13 +104,40 @@ if [ "${#targets[@]}" -eq 0 ]; then
   echo "no fuzz targets were built" >&2
   exit 1
 fi
+# Side by side, as many at a time as there are processors: each target is
+# one process, so on two processors the three take two turns instead of
+# three, each still with all its time. Each one's report in turn at the end.
+fuzz_logs="$(mktemp -d)"
+fuzz_failed=0
+running=0
+for target in "${targets[@]}"; do
+  [ -x "${target}" ] || continue
+  if [ "${running}" -ge "$(nproc)" ]; then
+    wait -n || fuzz_failed=1
+    running=$((running - 1))
+  fi
+  (
+    corpus="$(mktemp -d)"
+    trap 'rm -rf "${corpus}"' EXIT
+    "${target}" -max_total_time="${fuzz_seconds}" -rss_limit_mb=1024 -print_final_stats=1 "${corpus}" \
+      > "${fuzz_logs}/$(basename "${target}")" 2>&1
+  ) &
+  running=$((running + 1))
+done
+while [ "${running}" -gt 0 ]; do
+  wait -n || fuzz_failed=1
+  running=$((running - 1))
+done
 for target in "${targets[@]}"; do
   [ -x "${target}" ] || continue
   echo "--- $(basename "${target}")"
-  corpus="$(mktemp -d)"
-  "${target}" -max_total_time="${fuzz_seconds}" -rss_limit_mb=1024 -print_final_stats=1 "${corpus}" 2>&1 | tail -n 12
-  rm -rf "${corpus}"
+  tail -n 12 "${fuzz_logs}/$(basename "${target}")"
 done
+rm -rf "${fuzz_logs}"
+if [ "${fuzz_failed}" -ne 0 ]; then
+  echo "a fuzz target failed (its report above)" >&2
+  exit 1
+fi
 stage "Debian package"
 cmake -DBUILD_DIR="${PWD}/build/default" -DSCRATCH="${PWD}/build/package-check" -P tests/package_check.cmake
 
