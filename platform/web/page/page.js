@@ -128,10 +128,10 @@ function typed(data) {
 terminal.onData(typed);
 
 // A key typed while nothing has the focus (after a click on the text beside,
-// say) goes to the program, and the focus with it.
+// say) goes to the program, and the focus with it; a space still scrolls.
 addEventListener('keydown', (event) => {
   if (document.activeElement !== document.body || event.ctrlKey || event.altKey || event.metaKey) return;
-  const data = event.key === 'Enter' ? '\r' : event.key.length === 1 ? event.key : null;
+  const data = event.key === 'Enter' ? '\r' : event.key.length === 1 && event.key !== ' ' ? event.key : null;
   if (data === null) return;
   event.preventDefault();
   terminal.focus();
