@@ -700,7 +700,7 @@ try {
         await audit(page, profile.name);
       });
     }
-    await useProfile(page, { width: 1400, height: 800 });
+    await attempt('the desktop window again', () => useProfile(page, { width: 1400, height: 800 }));
   }
   if (!only || only === 'file') await attempt('the page opened from a file', () => fromFile(page));
   if (!only || only === 'server') await portInUse();
