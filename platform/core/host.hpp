@@ -59,8 +59,10 @@ struct InputRead {
   const char* error = nullptr;  // failed: the reason, in words
 };
 
-// What a wait for one key press found.
-enum class KeyWait {
+// What read_key_press (key_input.hpp) or read_key_event found: one key press
+// read whole, where read_input's InputRead tells of bytes and a console's
+// KeyRead (key.hpp) of the keys a program is given.
+enum class KeyPressRead {
   key,     // `step` holds a whole key press: one or two keys, or one that yields none (step.ignored)
   woken,   // the host's wake ended the wait; the decoder keeps any partial sequence
   ended,   // the terminal's input has ended (an end of file, a hang-up)
@@ -181,7 +183,9 @@ class Host : public Interface {
   // its PC keys in `step` (a press with no code: no key, step.ignored; a
   // modifier key alone or a release is no press). A resize ends the wait
   // as `woken`, and so does the break key once it is the host's.
-  virtual KeyWait read_key_event(KeyDecoder::Step& /*step*/, const char** /*error*/) { return KeyWait::ended; }
+  virtual KeyPressRead read_key_event(KeyDecoder::Step& /*step*/, const char** /*error*/) {
+    return KeyPressRead::ended;
+  }
 };
 
 }  // namespace platform

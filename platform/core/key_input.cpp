@@ -24,11 +24,11 @@ KeyDecoder::Step feed(KeyDecoder& decoder, std::uint8_t byte, const TerminalChar
 }
 }  // namespace
 
-KeyWait read_key_press(Host& host, KeyDecoder& decoder, KeyDecoder::Step& step, const TerminalCharset* charset,
-                       const char** error) {
+KeyPressRead read_key_press(Host& host, KeyDecoder& decoder, KeyDecoder::Step& step, const TerminalCharset* charset,
+                            const char** error) {
   if (host.draws_cells()) {
     const char* reason = nullptr;
-    const KeyWait wait = host.read_key_event(step, &reason);
+    const KeyPressRead wait = host.read_key_event(step, &reason);
     if (error != nullptr) *error = reason;
     return wait;
   }
@@ -38,16 +38,16 @@ KeyWait read_key_press(Host& host, KeyDecoder& decoder, KeyDecoder::Step& step, 
     switch (read.result) {
       case InputRead::Result::bytes: step = feed(decoder, byte, charset); break;
       case InputRead::Result::timeout: step = decoder.timeout(); break;
-      case InputRead::Result::woken: return KeyWait::woken;
+      case InputRead::Result::woken: return KeyPressRead::woken;
       case InputRead::Result::ended:
         // A sequence cut short ends as on a timeout, then the input is over.
         step = decoder.timeout();
-        return complete(step) ? KeyWait::key : KeyWait::ended;
+        return complete(step) ? KeyPressRead::key : KeyPressRead::ended;
       case InputRead::Result::failed:
         if (error != nullptr) *error = read.error;
-        return KeyWait::failed;
+        return KeyPressRead::failed;
     }
-    if (complete(step)) return KeyWait::key;
+    if (complete(step)) return KeyPressRead::key;
   }
 }
 

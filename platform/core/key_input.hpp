@@ -25,8 +25,8 @@ namespace platform {
 // UTF-8). On failed, `error` (if given) receives the reason, in words. A
 // host whose console reports key events (Host::draws_cells) gives the key
 // press itself, and the decoder and `charset` are not used.
-KeyWait read_key_press(Host& host, KeyDecoder& decoder, KeyDecoder::Step& step,
-                       const TerminalCharset* charset = nullptr, const char** error = nullptr);
+KeyPressRead read_key_press(Host& host, KeyDecoder& decoder, KeyDecoder::Step& step,
+                            const TerminalCharset* charset = nullptr, const char** error = nullptr);
 
 // Piped or file input as keys: each byte a key, LF is Enter and CR is dropped
 // (so files with CR LF line ends read the same). In UTF-8 a character is the

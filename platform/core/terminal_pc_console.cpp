@@ -417,13 +417,13 @@ class TerminalPcConsole final : public PcConsole {
     KeyDecoder::Step step;
     const char* error = nullptr;
     switch (read_key_press(*host_, decoder_, step, charset_ ? &*charset_ : nullptr, &error)) {
-      case KeyWait::key:
+      case KeyPressRead::key:
         for (int i = 0; i < step.count; ++i) keys_.push_back(step.keys[i]);
         break;
-      case KeyWait::woken: break;  // the caller looks at the break flag and repaints
-      case KeyWait::ended: ended_ = true; break;
+      case KeyPressRead::woken: break;  // the caller looks at the break flag and repaints
+      case KeyPressRead::ended: ended_ = true; break;
       // A read error is no end of input: it is named, and the program ends.
-      case KeyWait::failed: end(1, cannot_read_message(program_, error));
+      case KeyPressRead::failed: end(1, cannot_read_message(program_, error));
     }
   }
 

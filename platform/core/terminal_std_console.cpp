@@ -106,7 +106,7 @@ class TerminalStdConsole final : public StdConsole {
     return result;
   }
 
-  void report_error(std::string_view what) override { write_error_line(program_message(program_, what)); }
+  void report_error(std::string_view what) override { write_error_after_output(program_message(program_, what)); }
 
   [[noreturn]] void exit(int status) override {
     output_buffer.flush();
@@ -115,7 +115,7 @@ class TerminalStdConsole final : public StdConsole {
     host_->restore();
     end_shown_line();
     const ProgramEnd checked = checked_end(program_, status, host_->output_error());
-    if (!checked.message.empty()) write_error_line(checked.message);
+    if (!checked.message.empty()) write_error_after_output(checked.message);
     host_->exit(checked.status);
     std::abort();  // not reached: a host's exit ends the program
   }
@@ -123,11 +123,13 @@ class TerminalStdConsole final : public StdConsole {
  private:
   // Standard input cannot be read: that is named, and the program ends.
   [[noreturn]] void end_unreadable(const char* reason) {
-    write_error_line(cannot_read_message(program_, reason));
+    write_error_after_output(cannot_read_message(program_, reason));
     exit(1);
   }
 
-  void write_error_line(std::string_view line) {
+  // A line on standard error, after the output held so far, on a line of its
+  // own where the terminal shows text before it.
+  void write_error_after_output(std::string_view line) {
     output_buffer.flush();
     host_->write_error_line(line, mid_line_);
     mid_line_ = false;
@@ -203,13 +205,13 @@ class TerminalStdConsole final : public StdConsole {
     KeyDecoder decoder;
     KeyDecoder::Step step;
     const char* error = nullptr;
-    const KeyWait wait = read_key_press(*host_, decoder, step, nullptr, &error);
-    if (wait == KeyWait::failed) end_unreadable(error);  // no end of input: an error
-    if (wait != KeyWait::key) return KeyRead::ended;
+    const KeyPressRead wait = read_key_press(*host_, decoder, step, nullptr, &error);
+    if (wait == KeyPressRead::failed) end_unreadable(error);  // no end of input: an error
+    if (wait != KeyPressRead::key) return KeyRead::ended;
     // A key press this console has no code for (an unknown sequence, a
     // character outside the code page) is still a key press.
     key = step.count > 0 ? step.keys[0] : Key{};
-    while (decoder.mid_sequence() && read_key_press(*host_, decoder, step) == KeyWait::key) {
+    while (decoder.mid_sequence() && read_key_press(*host_, decoder, step) == KeyPressRead::key) {
     }
     return KeyRead::key;
   }

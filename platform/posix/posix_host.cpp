@@ -52,7 +52,7 @@ void PosixHost::start(bool break_key) {
   if (break_key) terminal::install_break_handler();
 }
 
-void PosixHost::guard() const { terminal::install_exit_handlers(interrupt_ends_); }
+void PosixHost::install_exit_handlers() const { terminal::install_exit_handlers(interrupt_ends_); }
 
 void PosixHost::exit(int status) { std::exit(status); }
 
@@ -67,7 +67,7 @@ bool PosixHost::output_reader_gone() { return output_.error == EPIPE; }
 std::int64_t PosixHost::output_file_offset() { return output_.file_offset(); }
 
 void PosixHost::write_error_line(std::string_view line, bool after_text) {
-  platform::write_error_line(line, after_text);
+  write_standard_error_line(line, after_text);
 }
 
 bool PosixHost::open_keyboard_terminal() {
@@ -88,7 +88,7 @@ bool PosixHost::write_controlling_terminal(std::string_view bytes) {
 }
 
 void PosixHost::set_leave_sequence(ScreenOn screen, std::string_view bytes) {
-  guard();
+  install_exit_handlers();
   terminal::set_leave_sequence(screen_fd(screen), bytes);
 }
 
@@ -112,7 +112,7 @@ std::chrono::milliseconds PosixHost::now() {
 }
 
 bool PosixHost::enter_raw(RawKeys keys) {
-  guard();
+  install_exit_handlers();
   raw_ = terminal::enter_raw(0, keys == RawKeys::break_key ? terminal::Signals::keep : terminal::Signals::off);
   // Counted right after the switch, which makes the line mode's partial line
   // readable too; a key typed in between is raw already, and of those only
@@ -135,7 +135,7 @@ InputRead PosixHost::read_input(std::uint8_t* buffer, std::size_t capacity, int 
     if (input_start_ >= 0) {
       // What this read takes and the program does not use is the next
       // reader's, also if a signal ends the program before it is counted.
-      guard();
+      install_exit_handlers();
       terminal::set_input_give_back(static_cast<off_t>(input_start_));
     }
   }

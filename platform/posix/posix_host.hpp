@@ -51,7 +51,7 @@ class PosixHost final : public Host {
   int screen_fd(ScreenOn screen) const { return screen == ScreenOn::output ? 1 : keyboard_fd_; }
   // The handlers that put things back on every way out, installed before the
   // first thing there is to put back.
-  void guard() const;
+  void install_exit_handlers() const;
 
   StandardOutput output_;
   int keyboard_fd_ = -1;  // the keyboard's terminal, opened for output

@@ -52,7 +52,7 @@ void StandardOutput::widen_pipe() {
 #endif
 }
 
-void write_error_line(std::string_view line, bool after_text) {
+void write_standard_error_line(std::string_view line, bool after_text) {
   std::string text;
   if (after_text && isatty(2) == 1) text += '\n';
   text += line;

@@ -47,7 +47,7 @@ struct StandardOutput {
 // Writes `line` and a line end on standard error. When standard error is a
 // terminal whose cursor stands after text (`after_text`), the line starts on
 // a line of its own, not glued to a prompt.
-void write_error_line(std::string_view line, bool after_text);
+void write_standard_error_line(std::string_view line, bool after_text);
 
 // A descriptor for writing on the terminal of standard input, or -1: where a
 // console shows the user its output when standard output is redirected.

@@ -463,27 +463,27 @@ bool WindowsHost::clear_cells() {
   return true;
 }
 
-KeyWait WindowsHost::read_key_event(KeyDecoder::Step& step, const char** error) {
+KeyPressRead WindowsHost::read_key_event(KeyDecoder::Step& step, const char** error) {
   while (true) {
     if (repeats_ > 0) {
       --repeats_;
       step = repeated_;
-      return KeyWait::key;
+      return KeyPressRead::key;
     }
     HANDLE handles[2] = {input_, wake};
     const DWORD woke = WaitForMultipleObjects(interrupt_ends_ ? 1 : 2, handles, FALSE, INFINITE);
     if (woke == WAIT_OBJECT_0 + 1) {
       ResetEvent(wake);  // the caller looks at the break flag
-      return KeyWait::woken;
+      return KeyPressRead::woken;
     }
     INPUT_RECORD record;
     DWORD got = 0;
     if (woke != WAIT_OBJECT_0 || !ReadConsoleInputW(input_, &record, 1, &got)) {
       *error = error_text(errno_of(GetLastError()));
-      return KeyWait::failed;
+      return KeyPressRead::failed;
     }
     if (got == 0) continue;
-    if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) return KeyWait::woken;  // the next frame takes the new size
+    if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) return KeyPressRead::woken;  // the next frame takes the new size
     if (record.EventType != KEY_EVENT) continue;
     const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
     const windows_keys::KeyEvent event{k.bKeyDown != 0, k.wVirtualKeyCode, static_cast<char16_t>(k.uChar.UnicodeChar),
@@ -492,13 +492,13 @@ KeyWait WindowsHost::read_key_event(KeyDecoder::Step& step, const char** error) 
     if (step.count > 0) {
       repeated_ = step;
       repeats_ = std::max<WORD>(k.wRepeatCount, 1) - 1u;
-      return KeyWait::key;
+      return KeyPressRead::key;
     }
     // A press the PC has no code for is a key press too, if no key.
     if (event.down && !is_modifier(event.virtual_key)) {
       step = KeyDecoder::Step{};
       step.ignored = true;
-      return KeyWait::key;
+      return KeyPressRead::key;
     }
   }
 }

@@ -52,7 +52,7 @@ class WindowsHost final : public Host {
   bool draws_cells() override { return true; }
   std::unique_ptr<ScreenSurface> open_cell_surface(ScreenOn screen) override;
   bool clear_cells() override;
-  KeyWait read_key_event(KeyDecoder::Step& step, const char** error) override;
+  KeyPressRead read_key_event(KeyDecoder::Step& step, const char** error) override;
 
  private:
   InputRead read_console_line(std::uint8_t* buffer, std::size_t capacity);

@@ -145,14 +145,14 @@ class FakeHost final : public Host {
     ++cell_clears;
     return true;
   }
-  KeyWait read_key_event(KeyDecoder::Step& step, const char** error) override {
+  KeyPressRead read_key_event(KeyDecoder::Step& step, const char** error) override {
     if (key_events.empty()) {
       *error = read_error;
-      return read_error != nullptr ? KeyWait::failed : KeyWait::ended;
+      return read_error != nullptr ? KeyPressRead::failed : KeyPressRead::ended;
     }
     step = key_events.front();
     key_events.pop_front();
-    return KeyWait::key;
+    return KeyPressRead::key;
   }
 
  private:

@@ -51,16 +51,16 @@ TEST(TerminalCharset, Latin2TypedLettersReachTheDecoderAsThemselves) {
   KeyDecoder decoder;
   KeyDecoder::Step step;
   for (std::size_t i = 0; i < 4; ++i) {
-    ASSERT_EQ(read_key_press(typing, decoder, step, &latin2), KeyWait::key);
+    ASSERT_EQ(read_key_press(typing, decoder, step, &latin2), KeyPressRead::key);
     ASSERT_EQ(step.count, 1) << i;
     EXPECT_EQ(step.keys[0].code, cp852_bytes[i]) << i;
   }
-  ASSERT_EQ(read_key_press(typing, decoder, step, &latin2), KeyWait::key);
+  ASSERT_EQ(read_key_press(typing, decoder, step, &latin2), KeyPressRead::key);
   EXPECT_EQ(step.count, 0);
   EXPECT_TRUE(step.ignored) << "a C1 control typed is a key press of no key";
   // Esc then a letter beyond ASCII: Esc is a key of its own, and the letter
   // is not lost.
-  ASSERT_EQ(read_key_press(typing, decoder, step, &latin2), KeyWait::key);
+  ASSERT_EQ(read_key_press(typing, decoder, step, &latin2), KeyPressRead::key);
   ASSERT_EQ(step.count, 2);
   EXPECT_EQ(step.keys[0].code, 27);
   EXPECT_EQ(step.keys[1].code, 0xA5);

@@ -28,13 +28,13 @@ Pressed press_all(FakeHost& host) {
   KeyDecoder::Step step;
   Pressed out;
   for (int guard = 0; guard < 100; ++guard) {
-    const KeyWait w = read_key_press(host, decoder, step);
-    if (w == KeyWait::ended || w == KeyWait::failed) {
+    const KeyPressRead w = read_key_press(host, decoder, step);
+    if (w == KeyPressRead::ended || w == KeyPressRead::failed) {
       out.waits += 'e';
       return out;
     }
-    out.waits += w == KeyWait::woken ? 'w' : 'k';
-    if (w == KeyWait::key)
+    out.waits += w == KeyPressRead::woken ? 'w' : 'k';
+    if (w == KeyPressRead::key)
       for (int i = 0; i < step.count; ++i) out.keys.push_back(step.keys[i]);
   }
   ADD_FAILURE() << "no end";
@@ -76,12 +76,12 @@ TEST(KeyPress, ReadsOneByteAndWaitsShortOnlyMidSequence) {
       "b"};
   KeyDecoder decoder;
   KeyDecoder::Step step;
-  ASSERT_EQ(read_key_press(host, decoder, step), KeyWait::key);
+  ASSERT_EQ(read_key_press(host, decoder, step), KeyPressRead::key);
   EXPECT_EQ(host.input.front(),
             "\x1b"
             "b")
       << "read past the key press";
-  ASSERT_EQ(read_key_press(host, decoder, step), KeyWait::key);  // Esc b: Alt-B
+  ASSERT_EQ(read_key_press(host, decoder, step), KeyPressRead::key);  // Esc b: Alt-B
   EXPECT_EQ(host.timeouts, (std::deque<int>{-1, -1, KeyDecoder::esc_timeout_ms}));
 }
 
@@ -92,7 +92,7 @@ TEST(KeyPress, AReadErrorIsAFailureWithItsReason) {
   KeyDecoder decoder;
   KeyDecoder::Step step;
   const char* error = nullptr;
-  EXPECT_EQ(read_key_press(host, decoder, step, nullptr, &error), KeyWait::failed);
+  EXPECT_EQ(read_key_press(host, decoder, step, nullptr, &error), KeyPressRead::failed);
   EXPECT_STREQ(error, "Input/output error");
 }
 
