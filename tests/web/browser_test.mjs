@@ -690,6 +690,10 @@ try {
   if (!only || only === 'audit') {
     await startProgram(page, 'notecombo');
     await audit(page, 'desktop 1400x800');
+    await startProgram(page, 'pisum');
+    await typeInPage(page, ['0.01', Enter, 'x']);
+    await page.waitForFunction(() => window.page.state() === 'ended', { timeout: 30000, polling: 20 });
+    await audit(page, 'desktop 1400x800, pisum ended, its plot shown');
   }
   if (!only || only === 'profiles') {
     for (const profile of profiles) {
