@@ -80,10 +80,7 @@ void ScreenWriter::flush_line() {
   for (std::ptrdiff_t i = 0; i < count; ++i) cell[i] = platform::Cell{static_cast<std::uint8_t>(start[i]), attr_};
   next_ = start;
   screen_->cursor_x += static_cast<int>(count);
-  if (screen_->cursor_x == platform::TextScreen::columns) {
-    screen_->cursor_x = 0;  // the last column was written: on to the next line
-    advance_line();
-  }
+  if (screen_->cursor_x == platform::TextScreen::columns) next_line();
 }
 
 void ScreenWriter::flush_stream() {
@@ -119,13 +116,14 @@ void ScreenWriter::write_slow(std::uint8_t byte) {
 }
 
 void ScreenWriter::write_run(std::uint8_t byte, std::size_t count) {
-  // Short runs (a field's blanks) fit in what the gate leaves.
   if (byte >= 0x80 && screen_ == nullptr) stream_not_ascii_ = true;
+  // Short runs (a field's blanks) fit in what the gate leaves.
   if (gate_ - next_ >= static_cast<std::ptrdiff_t>(count) && (mode_ == Mode::stream || !is_control(byte))) {
     std::memset(next_, byte, count);
     next_ += count;
     return;
   }
+  // Held, every byte is dropped; a control byte takes its rule every time.
   if (mode_ == Mode::held || (screen_ != nullptr && is_control(byte))) {
     for (; count > 0; --count) screen_write(byte);
     return;
@@ -133,39 +131,44 @@ void ScreenWriter::write_run(std::uint8_t byte, std::size_t count) {
   // A byte log takes the run in one piece, as it would take its bytes one by
   // one; the screen or stream then takes it as where no log watches.
   if (log_ != nullptr) log_->append(count, static_cast<char>(byte));
-  if (screen_ == nullptr) {
-    while (count > 0) {
-      if (next_ == stream_end_) flush_stream();
-      const std::size_t n = std::min(count, static_cast<std::size_t>(stream_end_ - next_));
-      std::memset(next_, byte, n);
-      next_ += n;
-      count -= n;
-    }
-    return;
+  if (screen_ == nullptr)
+    run_into_stream(byte, count);
+  else
+    run_on_screen(byte, count);
+}
+
+void ScreenWriter::run_into_stream(std::uint8_t byte, std::size_t count) {
+  while (count > 0) {
+    if (next_ == stream_end_) flush_stream();
+    const std::size_t n = std::min(count, static_cast<std::size_t>(stream_end_ - next_));
+    std::memset(next_, byte, n);
+    next_ += n;
+    count -= n;
   }
+}
+
+void ScreenWriter::run_on_screen(std::uint8_t byte, std::size_t count) {
   flush_line();
   platform::TextScreen& s = *screen_;
   constexpr auto columns = static_cast<std::size_t>(platform::TextScreen::columns);
   const platform::Cell cell{byte, attr_};
   while (count > 0) {
     const auto x = static_cast<std::size_t>(s.cursor_x);
-    if (x == 0 && count >= columns && s.cursor_y == platform::TextScreen::lines - 1) {
-      // Whole lines on the bottom line: each scrolls up as it is written. The
-      // view is told of their line feeds once the model has them all (a
-      // logged one hears of statement ends instead).
-      const std::size_t n = count / columns;
-      s.scroll_up_filled(n, cell, attr_);
-      line_ = nullptr;
-      count -= n * columns;
-      if (base_ == Mode::screen) pc_.line_feeds_done(n);
-      continue;
-    }
     if (x == 0 && count >= columns) {
+      if (s.cursor_y == platform::TextScreen::lines - 1) {
+        // Whole lines on the bottom line: each scrolls up as it is written,
+        // all of them in one scroll.
+        const std::size_t n = count / columns;
+        scroll_up(n, cell);
+        count -= n * columns;
+        continue;
+      }
       // The whole line: its cells are only noted, not written one by one.
       s.fill_line(s.cursor_y, cell);
       line_ = nullptr;
       count -= columns;
     } else {
+      // From the cursor to the line's end, or the run's.
       const std::size_t n = std::min(count, columns - x);
       std::fill_n(cursor_line() + x, n, cell);
       count -= n;
@@ -174,8 +177,7 @@ void ScreenWriter::write_run(std::uint8_t byte, std::size_t count) {
         break;
       }
     }
-    s.cursor_x = 0;  // the last column was written: on to the next line
-    advance_line();
+    next_line();
   }
   open_gate();
 }
@@ -183,19 +185,7 @@ void ScreenWriter::write_run(std::uint8_t byte, std::size_t count) {
 void ScreenWriter::put_cell(std::uint8_t byte) {
   platform::TextScreen& s = *screen_;
   cursor_line()[s.cursor_x] = platform::Cell{byte, attr_};
-  if (++s.cursor_x != platform::TextScreen::columns) return;
-  s.cursor_x = 0;  // the last column was written: on to the next line
-  advance_line();
-}
-
-void ScreenWriter::advance_line() {
-  platform::TextScreen& s = *screen_;
-  if (s.cursor_y + 1 < platform::TextScreen::lines)
-    ++s.cursor_y;
-  else
-    s.scroll_up(attr_);  // the ring turns: the bottom line is another row now
-  line_ = nullptr;
-  if (base_ == Mode::screen) pc_.output_done();
+  if (++s.cursor_x == platform::TextScreen::columns) next_line();
 }
 
 void ScreenWriter::screen_control(std::uint8_t byte) {
@@ -207,7 +197,7 @@ void ScreenWriter::screen_control(std::uint8_t byte) {
       if (s.cursor_x > 0) --s.cursor_x;
       break;
     case carriage_return: s.cursor_x = 0; break;
-    case line_feed: advance_line(); break;
+    case line_feed: cursor_down(); break;
     default: break;
   }
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/core/pc_console.hpp"
@@ -161,8 +162,52 @@ class ScreenWriter {
   void screen_control(std::uint8_t byte);
   // Shows a character at the cursor; from the last column on to the next line.
   void put_cell(std::uint8_t byte);
+  // The steps of write_run: into the stream buffer a piece at a time; on the
+  // screen a line at a time.
+  void run_into_stream(std::uint8_t byte, std::size_t count);
+  void run_on_screen(std::uint8_t byte, std::size_t count);
+
+  // The cursor's advance, for every way a line fills (a character, the
+  // cursor's line flushed, a run): the last column was written, so on to the
+  // first column of the next line.
+  void next_line() {
+    screen_->cursor_x = 0;
+    cursor_down();
+  }
   // The cursor one line down; on the bottom line the screen scrolls up instead.
-  void advance_line();
+  void cursor_down() {
+    platform::TextScreen& s = *screen_;
+    if (s.cursor_y + 1 < platform::TextScreen::lines) {
+      ++s.cursor_y;
+      line_ = nullptr;
+      lines_fed(1);
+    } else {
+      scroll_up(1, std::nullopt);
+    }
+  }
+  // The scroll: `count` line feeds on the bottom line, the screen moved up as
+  // many lines, each new bottom line blank in the writer's colours. With
+  // `filled`, the lines were a run's whole lines, each written on the bottom
+  // line with that cell before its line feed; without, `count` is 1 and the
+  // bottom line goes up as it was written.
+  void scroll_up(std::size_t count, std::optional<platform::Cell> filled) {
+    // The ring turns: the bottom line is another row now.
+    if (filled)
+      screen_->scroll_up_filled(count, *filled, attr_);
+    else
+      screen_->scroll_up(attr_);
+    line_ = nullptr;
+    lines_fed(count);
+  }
+  // Line feeds on a screen no byte log watches pace the view; a logged one
+  // hears of statement ends instead.
+  void lines_fed(std::size_t count) {
+    if (base_ != Mode::screen) return;
+    if (count == 1)
+      pc_.output_done();
+    else
+      pc_.line_feeds_done(count);
+  }
   // The cells of the cursor's line, asked of the model when a cell is first
   // written there and kept until the cursor leaves the line, so that a
   // character costs one store and no ring arithmetic; a line that a run fills
