@@ -22,7 +22,7 @@ constexpr std::uint8_t esc = 27;
 
 }  // namespace
 
-Console::Console(platform::PcConsole& pc) : pc_(pc), writer_(pc) {}
+Console::Console(platform::PcConsole& pc, ScreenWriter& writer) : pc_(pc), writer_(writer) {}
 
 void Console::exit(int status) {
   writer_.flush_output();
@@ -31,13 +31,13 @@ void Console::exit(int status) {
 }
 
 void Console::act_on_break() {
-  hold_output(false);  // "^C" is written whatever error is pending
+  writer_.hold_output(false);  // "^C" is written whatever error is pending
   platform::break_flag = 0;
   pc_.discard_typeahead();
-  screen_write('^');
-  screen_write('C');
-  screen_write(carriage_return);
-  screen_write(line_feed);
+  writer_.screen_write('^');
+  writer_.screen_write('C');
+  writer_.screen_write(carriage_return);
+  writer_.screen_write(line_feed);
   exit(255);
 }
 
@@ -76,9 +76,9 @@ std::uint8_t Console::wait_key() {
 }
 
 void Console::echo_erase() {
-  screen_write(backspace);
-  screen_write(' ');
-  screen_write(backspace);
+  writer_.screen_write(backspace);
+  writer_.screen_write(' ');
+  writer_.screen_write(backspace);
 }
 
 void Console::read_console_line() {
@@ -88,7 +88,7 @@ void Console::read_console_line() {
   // A byte the recall keys may copy back to the editing position.
   auto recallable = [&] { return pos < recall_mark_ && pos < max_line && buffer_[pos] >= 32; };
   auto recall_one = [&] {
-    screen_write(buffer_[pos]);
+    writer_.screen_write(buffer_[pos]);
     ++pos;
   };
   for (;;) {
@@ -107,7 +107,7 @@ void Console::read_console_line() {
     if (c >= 32) {
       if (pos < max_line) {
         buffer_[pos] = c;
-        screen_write(c);
+        writer_.screen_write(c);
         ++pos;
         if (recall_mark_ < pos) recall_mark_ = pos;
       }
@@ -138,8 +138,8 @@ void Console::read_console_line() {
     }
     if (c == enter) break;
   }
-  screen_write(carriage_return);
-  screen_write(line_feed);
+  writer_.screen_write(carriage_return);
+  writer_.screen_write(line_feed);
   buffer_[pos] = carriage_return;
   buffer_[pos + 1] = line_feed;
   read_pos_ = 0;

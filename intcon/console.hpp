@@ -1,6 +1,7 @@
-// The console layer of the integer programs: the screen writer (see
-// screen_writer.hpp), the line editor with recall and the input line buffer,
-// the screen clear, the key wait with two-code keys, and the break key.
+// The console layer of the integer programs around the screen writer (see
+// screen_writer.hpp), which it echoes through: the line editor with recall
+// and the input line buffer, the screen clear, the key wait with two-code
+// keys, and the break key.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,8 @@ namespace intcon {
 
 class Console {
  public:
-  explicit Console(platform::PcConsole& pc);
+  // `writer` writes on `pc`'s screen or stream, and outlives the console.
+  Console(platform::PcConsole& pc, ScreenWriter& writer);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -26,17 +28,8 @@ class Console {
 
   // Lets the user type and edit one line into the input line buffer.
   void read_console_line();
-  // Shows one byte at the cursor by the screen writer's rules.
-  void screen_write(std::uint8_t byte) { writer_.screen_write(byte); }
-  void write_bytes(const std::uint8_t* bytes, std::size_t count) { writer_.write_bytes(bytes, count); }
-  bool has_field_room() const { return writer_.has_field_room(); }
-  ScreenWriter::Byte* field_start() { return writer_.field_start(); }
-  void commit_field(std::size_t count) { writer_.commit_field(count); }
-  // The same byte `count` times, as screen_write would show it.
-  void write_run(std::uint8_t byte, std::size_t count) { writer_.write_run(byte, count); }
-  // While a read's error is pending, every write does nothing.
-  void hold_output(bool held) { writer_.hold_output(held); }
-  // Acts on the break flag: "^C", CR LF, exit status 255.
+  // Acts on the break flag: "^C", CR LF, exit status 255. Called at every
+  // key read and at the end of every write statement.
   void check_break() {
     if (platform::break_flag != 0) [[unlikely]]
       act_on_break();
@@ -46,21 +39,6 @@ class Console {
   // Waits for one key press without echo; a key without a character code
   // yields 0 and leaves its second code for the next wait.
   std::uint8_t wait_key();
-
-  // The end of a write statement: its output is in the model (or the
-  // writer's stream buffer), the view may refresh if it is due, and the break
-  // key is heeded.
-  void statement_end() {
-    writer_.statement_end();
-    check_break();
-  }
-  // The ends of `count` statements at once, as a block of a run has them.
-  void statement_ends(std::size_t count) {
-    writer_.statement_ends(count);
-    check_break();
-  }
-  // Whether a run of statements has to go one by one (see ScreenWriter).
-  bool every_statement() const { return writer_.every_statement(); }
 
   // Puts all output on the screen (or stream) and ends the program.
   [[noreturn]] void exit(int status);
@@ -87,8 +65,6 @@ class Console {
   int recall_mark() const { return recall_mark_; }
   // The second code of a two-code key taken by wait_key, 0 when none.
   std::uint8_t pending_second() const { return pending_second_; }
-  // The colours text is written in: the start attribute, blinking off.
-  std::uint8_t attribute() const { return writer_.attribute(); }
 
  private:
   enum class Read { key, ended };
@@ -99,7 +75,7 @@ class Console {
   void echo_erase();
 
   platform::PcConsole& pc_;
-  ScreenWriter writer_;
+  ScreenWriter& writer_;
   std::uint8_t pending_second_ = 0;
   bool input_ended_ = false;
   // The input line buffer. Never cleared: bytes of earlier lines stay behind

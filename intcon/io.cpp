@@ -71,7 +71,7 @@ std::string location_text(const SourceLocation& where) {
   return std::string(file) + ':' + std::to_string(where.line);
 }
 
-Io::Io(platform::PcConsole& pc) : console_(pc) {}
+Io::Io(platform::PcConsole& pc) : writer_(pc), console_(pc, writer_) {}
 
 bool Io::have_input() {
   if (console_.has_unread_byte()) return true;
@@ -132,12 +132,12 @@ void Io::end_input_line() {
 }
 
 void Io::write_blanks(long count) {
-  if (count > 0) console_.write_run(' ', static_cast<std::size_t>(count));
+  if (count > 0) writer_.write_run(' ', static_cast<std::size_t>(count));
 }
 
 void Io::write_char_field_slow(std::uint8_t byte, std::int16_t width) {
   write_blanks(width - 1);
-  console_.screen_write(byte);
+  writer_.screen_write(byte);
 }
 
 void Io::write_number_slow(std::int32_t value, std::size_t field, std::size_t length) {
@@ -146,7 +146,7 @@ void Io::write_number_slow(std::int32_t value, std::size_t field, std::size_t le
   std::uint8_t* const p = digits::put(v, text + length);
   if (value < 0) p[-1] = '-';
   write_blanks(static_cast<long>(field - length));
-  console_.write_bytes(text, length);
+  writer_.write_bytes(text, length);
 }
 
 void Io::write_char_statements(char c, std::int32_t count, SourceLocation where) {
@@ -157,7 +157,7 @@ void Io::write_char_statements(char c, std::int32_t count, SourceLocation where)
   auto left = static_cast<std::size_t>(count) - 1;
   // A console that must hear of every statement as it comes (a scripted
   // break, exact) takes them one by one.
-  if (console_.every_statement()) {
+  if (writer_.every_statement()) {
     for (; left > 0; --left) {
       write_char(c, 0);
       check_io(where);
@@ -169,8 +169,9 @@ void Io::write_char_statements(char c, std::int32_t count, SourceLocation where)
   // bytes.
   while (left > 0) {
     const std::size_t n = std::min(left, run_block);
-    console_.write_run(static_cast<std::uint8_t>(c), n);
-    console_.statement_ends(n);
+    writer_.write_run(static_cast<std::uint8_t>(c), n);
+    writer_.statement_ends(n);
+    console_.check_break();
     if (io_error_ != 0) [[unlikely]]
       fail(where.file, where.line);
     left -= n;
@@ -178,16 +179,16 @@ void Io::write_char_statements(char c, std::int32_t count, SourceLocation where)
 }
 
 std::uint16_t Io::take_io_error() {
-  console_.statement_end();
+  statement_end();
   const std::uint16_t code = io_error_;
   io_error_ = 0;
-  console_.hold_output(false);
+  writer_.hold_output(false);
   return code;
 }
 
 void Io::fail(const char* file, unsigned line) {
   const unsigned code = io_error_;
-  console_.hold_output(false);  // the message is the one write that goes out
+  writer_.hold_output(false);  // the message is the one write that goes out
   std::string message = "Runtime error ";
   message += static_cast<char>('0' + code / 100 % 10);
   message += static_cast<char>('0' + code / 10 % 10);
@@ -195,7 +196,7 @@ void Io::fail(const char* file, unsigned line) {
   message += " at ";
   message += location_text(SourceLocation{file, line});
   message += ".\r\n";
-  for (char ch : message) console_.screen_write(static_cast<std::uint8_t>(ch));
+  for (char ch : message) writer_.screen_write(static_cast<std::uint8_t>(ch));
   console_.exit(static_cast<int>(code));
 }
 

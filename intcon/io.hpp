@@ -103,7 +103,7 @@ class Io {
     if (io_error_ != 0) return;
     if (width > 0 && static_cast<std::size_t>(width) > text.size()) [[unlikely]]
       write_blanks(static_cast<long>(width) - static_cast<long>(text.size()));
-    console_.write_bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    writer_.write_bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   }
   void write_char(char c, std::int16_t width) {
     // With an error pending the console holds every write (see set_error).
@@ -111,7 +111,7 @@ class Io {
       write_char_field(c, width);
       return;
     }
-    console_.screen_write(static_cast<std::uint8_t>(c));
+    writer_.screen_write(static_cast<std::uint8_t>(c));
   }
   // A field of up to field_room bytes is built where it goes in the
   // writer's buffer: blanks in one store, then the digits over the last.
@@ -121,20 +121,20 @@ class Io {
     const std::size_t length = digits::count(v) + (value < 0 ? 1u : 0u);  // at most 11
     const std::size_t field =
         width > 0 && static_cast<std::size_t>(width) > length ? static_cast<std::size_t>(width) : length;
-    if (field > field_room || !console_.has_field_room()) [[unlikely]] {
+    if (field > field_room || !writer_.has_field_room()) [[unlikely]] {
       write_number_slow(value, field, length);
       return;
     }
-    ScreenWriter::Byte* const out = console_.field_start();
+    ScreenWriter::Byte* const out = writer_.field_start();
     blank_room(out);
     ScreenWriter::Byte* const p = digits::put(v, out + field);
     if (value < 0) p[-1] = ScreenWriter::Byte{'-'};
-    console_.commit_field(field);
+    writer_.commit_field(field);
   }
   void end_output_line() {
     if (io_error_ != 0) return;
-    console_.screen_write(control::carriage_return);
-    console_.screen_write(control::line_feed);
+    writer_.screen_write(control::carriage_return);
+    writer_.screen_write(control::line_feed);
   }
 
   // `count` statements of write_char(c, 0) and check_io, issued as one run:
@@ -148,7 +148,7 @@ class Io {
   // heeded; with an error pending, ends the program with the run-time error
   // message naming the statement at `where`.
   void check_io(SourceLocation where = SourceLocation::current()) {
-    console_.statement_end();
+    statement_end();
     if (io_error_ != 0) [[unlikely]]
       fail(where.file, where.line);
   }
@@ -167,13 +167,20 @@ class Io {
   Console& console() { return console_; }
 
  private:
+  // The end of a write statement: its output is in the model or the
+  // writer's buffer, the view may refresh if it is due, and the break key is
+  // heeded.
+  void statement_end() {
+    writer_.statement_end();
+    console_.check_break();
+  }
   // Makes the next byte of input available; false at end of input.
   bool have_input();
   // A read failed: the code is pending, and the console holds every write
   // until it is taken.
   void set_error(std::uint16_t code) {
     io_error_ = code;
-    console_.hold_output(true);
+    writer_.hold_output(true);
   }
   static constexpr std::size_t field_room = ScreenWriter::field_room;
   static void blank_room(ScreenWriter::Byte* out) {
@@ -186,11 +193,11 @@ class Io {
     const auto byte = static_cast<std::uint8_t>(c);
     if (io_error_ == 0 && static_cast<std::size_t>(width) <= field_room && byte < 0x80 &&
         !ScreenWriter::is_control(byte)) {
-      if (console_.has_field_room()) [[likely]] {
-        ScreenWriter::Byte* const out = console_.field_start();
+      if (writer_.has_field_room()) [[likely]] {
+        ScreenWriter::Byte* const out = writer_.field_start();
         blank_room(out);
         out[width - 1] = ScreenWriter::Byte{byte};
-        console_.commit_field(static_cast<std::size_t>(width));
+        writer_.commit_field(static_cast<std::size_t>(width));
         return;
       }
     }
@@ -202,8 +209,11 @@ class Io {
   // The location comes by value so the hot path builds nothing for it.
   [[noreturn]] void fail(const char* file, unsigned line);
 
-  Console console_;
   std::uint16_t io_error_ = 0;
+  // The writer every write goes through, and the console around it (the
+  // line editor, which echoes through the writer, the keys, the break key).
+  ScreenWriter writer_;
+  Console console_;
 };
 
 }  // namespace intcon

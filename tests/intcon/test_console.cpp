@@ -20,6 +20,19 @@ using Output = ScriptedPcConsole::Output;
 
 using intcon_test::exit_status;
 
+// The console layer as Io builds it: the screen writer, and the console
+// around it that echoes through it.
+struct Layer {
+  explicit Layer(platform::PcConsole& pc) : writer(pc), console(pc, writer) {}
+  // A write statement's end, as Io ends one: the writer's, then the break key.
+  void statement_end() {
+    writer.statement_end();
+    console.check_break();
+  }
+  intcon::ScreenWriter writer;
+  intcon::Console console;
+};
+
 // The line held in the input line buffer, CR LF included.
 std::string held_line(const intcon::Console& c) { return std::string(c.held_line()); }
 
@@ -51,7 +64,8 @@ class LineEditor : public testing::TestWithParam<EditorCase> {};
 TEST_P(LineEditor, StoresAndEchoes) {
   const EditorCase& t = GetParam();
   ScriptedPcConsole pc;
-  intcon::Console c(pc);
+  Layer layer(pc);
+  intcon::Console& c = layer.console;
   if (!t.previous.empty()) {
     pc.type(t.previous + "\r");
     c.read_console_line();
@@ -101,7 +115,8 @@ TEST(LineEditor, RecallCopiesOnlyTheLineJustUsed) {
   // "12345" then "ab": the buffer holds "ab\r\n5\r\n"; the mark is 4, so the
   // 5 of the older line is never recalled.
   ScriptedPcConsole pc;
-  intcon::Console c(pc);
+  Layer layer(pc);
+  intcon::Console& c = layer.console;
   pc.type("12345\rab\r\x06\x04\x04\r");
   c.read_console_line();
   use_up(c);
@@ -114,7 +129,8 @@ TEST(LineEditor, RecallCopiesOnlyTheLineJustUsed) {
 
 TEST(LineEditor, MarkIsTheReadPositionAtTheStart) {
   ScriptedPcConsole pc;
-  intcon::Console c(pc);
+  Layer layer(pc);
+  intcon::Console& c = layer.console;
   pc.type("12345\r\x06\r");
   c.read_console_line();
   take(c, 3);  // only "123" taken
@@ -124,7 +140,8 @@ TEST(LineEditor, MarkIsTheReadPositionAtTheStart) {
 
 TEST(LineEditor, HoldsAtMost126Characters) {
   ScriptedPcConsole pc;
-  intcon::Console c(pc);
+  Layer layer(pc);
+  intcon::Console& c = layer.console;
   pc.type(std::string(130, 'x') + "\r");
   c.read_console_line();
   EXPECT_EQ(held_line(c), std::string(126, 'x') + "\r\n");
@@ -146,7 +163,8 @@ TEST(LineEditor, HoldsAtMost126Characters) {
 
 TEST(LineEditor, TwoCodeKeyIsIgnoredAndLeavesNothingPending) {
   ScriptedPcConsole pc;
-  intcon::Console c(pc);
+  Layer layer(pc);
+  intcon::Console& c = layer.console;
   pc.type("a").press(platform::two_code_key(platform::scan::up)).type("b\r").type("k");
   c.read_console_line();
   EXPECT_EQ(held_line(c), "ab\r\n");
@@ -156,7 +174,8 @@ TEST(LineEditor, TwoCodeKeyIsIgnoredAndLeavesNothingPending) {
 
 TEST(LineEditor, EraseInFirstColumnStaysOnItsLine) {
   ScriptedPcConsole pc;
-  intcon::Console c(pc);
+  Layer layer(pc);
+  intcon::Console& c = layer.console;
   // 80 characters fill line 1 and put the cursor at the start of line 2.
   pc.type(std::string(80, 'a') + "b\b\b\r");
   c.read_console_line();
@@ -168,7 +187,8 @@ TEST(LineEditor, EraseInFirstColumnStaysOnItsLine) {
 
 TEST(LineEditor, EndOfInputEntersAPartLineAndThenEnds) {
   ScriptedPcConsole pc;
-  intcon::Console c(pc);
+  Layer layer(pc);
+  intcon::Console& c = layer.console;
   pc.type("12");
   c.read_console_line();
   EXPECT_EQ(held_line(c), "12\r\n");
@@ -188,7 +208,8 @@ TEST(LineEditor, EndOfInputEntersAPartLineAndThenEnds) {
 
 TEST(LineEditor, EndOfInputAfterErasingEverythingIsAnEnd) {
   ScriptedPcConsole pc;
-  intcon::Console c(pc);
+  Layer layer(pc);
+  intcon::Console& c = layer.console;
   pc.type("ab\x1b");
   c.read_console_line();
   EXPECT_TRUE(c.input_ended());
@@ -196,8 +217,8 @@ TEST(LineEditor, EndOfInputAfterErasingEverythingIsAnEnd) {
 
 // ---- The screen writer ----
 
-void write_all(intcon::Console& c, const std::string& s) {
-  for (char ch : s) c.screen_write(static_cast<std::uint8_t>(ch));
+void write_all(Layer& layer, const std::string& s) {
+  for (char ch : s) layer.writer.screen_write(static_cast<std::uint8_t>(ch));
 }
 
 // The view is kept up to date during long output: on a screen no byte log
@@ -215,10 +236,10 @@ TEST(ScreenWriter, OutputTellsThePlatformAtEveryLineFeedOrStatement) {
   for (const Case& t : cases) {
     SCOPED_TRACE(std::to_string(t.logged) + " " + std::to_string(t.lines) + "x" + std::to_string(t.statements));
     ScriptedPcConsole pc(Output::screen, t.logged ? ScriptedPcConsole::Log::bytes : ScriptedPcConsole::Log::none);
-    intcon::Console c(pc);
+    Layer layer(pc);
     for (int s = 0; s < t.statements; ++s) {
-      for (int i = 0; i < t.lines; ++i) write_all(c, "*\r\n");
-      c.statement_end();
+      for (int i = 0; i < t.lines; ++i) write_all(layer, "*\r\n");
+      layer.statement_end();
     }
     EXPECT_EQ(pc.outputs_done, t.told);
   }
@@ -226,38 +247,38 @@ TEST(ScreenWriter, OutputTellsThePlatformAtEveryLineFeedOrStatement) {
 
 TEST(ScreenWriter, ControlBytes) {
   ScriptedPcConsole pc;
-  intcon::Console c(pc);
-  write_all(c, "abc\b\bX");  // backspace moves back and erases nothing
+  Layer layer(pc);
+  write_all(layer, "abc\b\bX");  // backspace moves back and erases nothing
   EXPECT_EQ(pc.model.text(0), "aXc");
   EXPECT_EQ(pc.model.cursor_x, 2);
 
-  write_all(c, "\r\b\bY");  // CR to column 1; backspace stops there
+  write_all(layer, "\r\b\bY");  // CR to column 1; backspace stops there
   EXPECT_EQ(pc.model.text(0), "YXc");
 
-  write_all(c, "\n");  // LF keeps the column
+  write_all(layer, "\n");  // LF keeps the column
   EXPECT_EQ(pc.model.cursor_x, 1);
   EXPECT_EQ(pc.model.cursor_y, 1);
 
-  write_all(c, "\a");
+  write_all(layer, "\a");
   EXPECT_EQ(pc.bells, 1);
   EXPECT_EQ(pc.model.cursor_x, 1);
   EXPECT_EQ(pc.model.text(1), "");
 
   // Every other byte is a character, escape and NUL included.
-  write_all(c, std::string("\x1b\t\x0c\x1a", 4) + std::string(1, '\0'));
+  write_all(layer, std::string("\x1b\t\x0c\x1a", 4) + std::string(1, '\0'));
   EXPECT_EQ(pc.model.raw_text(1).substr(0, 7), std::string(" \x1b\t\x0c\x1a", 5) + std::string(1, '\0') + " ");
   EXPECT_EQ(pc.bytes, std::string("abc\b\bX\r\b\bY\n\a\x1b\t\x0c\x1a", 16) + std::string(1, '\0'));
 }
 
 TEST(ScreenWriter, LineOf80LeavesAnEmptyLineAfterIt) {
   ScriptedPcConsole pc;
-  intcon::Console c(pc);
-  write_all(c, std::string(79, 'a'));
+  Layer layer(pc);
+  write_all(layer, std::string(79, 'a'));
   EXPECT_EQ(pc.model.cursor_x, 79);
-  write_all(c, "b");
+  write_all(layer, "b");
   EXPECT_EQ(pc.model.cursor_x, 0);  // on to the next line at once
   EXPECT_EQ(pc.model.cursor_y, 1);
-  write_all(c, "\r\nnext");
+  write_all(layer, "\r\nnext");
   EXPECT_EQ(pc.model.text(0), std::string(79, 'a') + "b");
   EXPECT_EQ(pc.model.text(1), "");
   EXPECT_EQ(pc.model.text(2), "next");
@@ -266,13 +287,13 @@ TEST(ScreenWriter, LineOf80LeavesAnEmptyLineAfterIt) {
 TEST(ScreenWriter, ScrollsAtTheBottomInTheConsoleColours) {
   ScriptedPcConsole pc(Output::screen, ScriptedPcConsole::Log::bytes, 0x9E);  // blinking yellow on blue
   pc.model.clear(0x07);
-  intcon::Console c(pc);
-  EXPECT_EQ(c.attribute(), 0x1E);
-  for (int y = 0; y < 25; ++y) write_all(c, (y == 0 ? "" : "\r\n") + std::string("L") + std::to_string(y));
+  Layer layer(pc);
+  EXPECT_EQ(layer.writer.attribute(), 0x1E);
+  for (int y = 0; y < 25; ++y) write_all(layer, (y == 0 ? "" : "\r\n") + std::string("L") + std::to_string(y));
   EXPECT_EQ(pc.model.cursor_y, 24);
   EXPECT_EQ(pc.model.scroll_count(), 0u);
 
-  write_all(c, "\n");
+  write_all(layer, "\n");
   EXPECT_EQ(pc.model.scroll_count(), 1u);
   EXPECT_EQ(pc.model.cursor_y, 24);
   EXPECT_EQ(pc.model.cursor_x, 3);
@@ -283,7 +304,7 @@ TEST(ScreenWriter, ScrollsAtTheBottomInTheConsoleColours) {
 
   // The last column of the bottom line scrolls as well.
   // Built by appending: GCC 12 warns falsely (-Wrestrict) on "\r" + std::string at -O3.
-  write_all(c, std::string("\r").append(80, 'z'));
+  write_all(layer, std::string("\r").append(80, 'z'));
   EXPECT_EQ(pc.model.scroll_count(), 2u);
   EXPECT_EQ(pc.model.text(23), std::string(80, 'z'));
   EXPECT_EQ(pc.model.text(24), "");
@@ -293,7 +314,8 @@ TEST(ScreenWriter, EnterOnTheBottomLineScrolls) {
   ScriptedPcConsole pc;
   pc.model.cursor_y = 24;
   pc.model.at(0, 0).ch = 'T';
-  intcon::Console c(pc);
+  Layer layer(pc);
+  intcon::Console& c = layer.console;
   pc.type("ab\r");
   c.read_console_line();
   EXPECT_EQ(pc.model.text(23), "ab");
@@ -307,8 +329,8 @@ TEST(ScreenWriter, StartsAtTheCursorItFinds) {
   ScriptedPcConsole pc;
   pc.model.cursor_x = 5;
   pc.model.cursor_y = 3;
-  intcon::Console c(pc);
-  write_all(c, "x");
+  Layer layer(pc);
+  write_all(layer, "x");
   EXPECT_EQ(pc.model.at(5, 3).ch, 'x');
 }
 
@@ -326,8 +348,8 @@ TEST(ScreenWriter, WithoutByteLogTheModelComesOutTheSame) {
   ScriptedPcConsole logged;
   ScriptedPcConsole plain(Output::screen, ScriptedPcConsole::Log::none);
   {
-    intcon::Console a(logged);
-    intcon::Console b(plain);
+    Layer a(logged);
+    Layer b(plain);
     write_all(a, bytes);
     write_all(b, bytes);
   }
@@ -365,9 +387,9 @@ TEST(ScreenWriter, PlainScreenIsUpToDateAtEveryKeyRead) {
       y = p.model.cursor_y;
     };
     pc.type("k");
-    intcon::Console con(pc);
-    write_all(con, c.written);
-    EXPECT_EQ(con.wait_key(), 'k');
+    Layer layer(pc);
+    write_all(layer, c.written);
+    EXPECT_EQ(layer.console.wait_key(), 'k');
     EXPECT_EQ(seen0, c.line0);
     EXPECT_EQ(seen1, c.line1);
     EXPECT_EQ(x, c.x);
@@ -378,15 +400,16 @@ TEST(ScreenWriter, PlainScreenIsUpToDateAtEveryKeyRead) {
 TEST(ScreenWriter, CursorMovedWhileWaitingIsTaken) {
   ScriptedPcConsole pc(Output::screen, ScriptedPcConsole::Log::none);
   {
-    intcon::Console c(pc);
-    write_all(c, "ab");
+    Layer layer(pc);
+    intcon::Console& c = layer.console;
+    write_all(layer, "ab");
     pc.on_key_read = [](ScriptedPcConsole& p) {
       p.model.cursor_x = 10;
       p.model.cursor_y = 4;
     };
     pc.type("x");
     EXPECT_EQ(c.wait_key(), 'x');
-    write_all(c, "y");
+    write_all(layer, "y");
   }  // a plain screen's characters reach the model by the console's end at the latest
   EXPECT_EQ(pc.model.text(0), "ab");
   EXPECT_EQ(pc.model.at(10, 4).ch, 'y');
@@ -397,7 +420,8 @@ TEST(ScreenWriter, CursorMovedWhileWaitingIsTaken) {
 
 TEST(ClearScreen, BlanksInConsoleColoursAndLeavesInputAlone) {
   ScriptedPcConsole pc(Output::screen, ScriptedPcConsole::Log::bytes, 0x1F);
-  intcon::Console c(pc);
+  Layer layer(pc);
+  intcon::Console& c = layer.console;
   pc.type("abc\r").press(platform::two_code_key(platform::scan::f1)).type("zq");
   c.read_console_line();
   take(c, 1);
@@ -412,7 +436,7 @@ TEST(ClearScreen, BlanksInConsoleColoursAndLeavesInputAlone) {
     for (int x = 0; x < 80; ++x) ASSERT_EQ(pc.model.at(x, y), (platform::Cell{' ', 0x1F}));
   EXPECT_EQ(pc.model.cursor_x, 0);
   EXPECT_EQ(pc.model.cursor_y, 0);
-  write_all(c, "Q");  // writing goes on from the top left
+  write_all(layer, "Q");  // writing goes on from the top left
   EXPECT_EQ(pc.model.text(0), "Q");
   EXPECT_EQ(pc.model.text(1), "");
   EXPECT_EQ(held_line(c), "abc\r\n");
@@ -426,7 +450,8 @@ TEST(ClearScreen, BlanksInConsoleColoursAndLeavesInputAlone) {
 
 TEST(WaitKey, CharacterKeysNoEcho) {
   ScriptedPcConsole pc;
-  intcon::Console c(pc);
+  Layer layer(pc);
+  intcon::Console& c = layer.console;
   pc.type("a\x03\r\x1b");
   EXPECT_EQ(c.wait_key(), 'a');
   EXPECT_EQ(c.wait_key(), 3);  // Ctrl-C as a key is just code 3
@@ -439,7 +464,8 @@ TEST(WaitKey, CharacterKeysNoEcho) {
 
 TEST(WaitKey, TwoCodeKeySatisfiesTwoWaits) {
   ScriptedPcConsole pc;
-  intcon::Console c(pc);
+  Layer layer(pc);
+  intcon::Console& c = layer.console;
   pc.press(platform::two_code_key(platform::scan::left)).type("x");
   EXPECT_EQ(c.wait_key(), 0);
   const int reads = pc.key_reads;
@@ -450,7 +476,8 @@ TEST(WaitKey, TwoCodeKeySatisfiesTwoWaits) {
 
 TEST(WaitKey, LineTypedInBetweenClearsThePendingCode) {
   ScriptedPcConsole pc;
-  intcon::Console c(pc);
+  Layer layer(pc);
+  intcon::Console& c = layer.console;
   pc.press(platform::two_code_key(platform::scan::f5)).type("1\r").type("y");
   EXPECT_EQ(c.wait_key(), 0);
   c.read_console_line();
@@ -459,7 +486,8 @@ TEST(WaitKey, LineTypedInBetweenClearsThePendingCode) {
 
 TEST(WaitKey, EndOfInputReturnsAtOnce) {
   ScriptedPcConsole pc;
-  intcon::Console c(pc);
+  Layer layer(pc);
+  intcon::Console& c = layer.console;
   pc.press(platform::two_code_key(platform::scan::home));
   EXPECT_EQ(c.wait_key(), 0);
   EXPECT_EQ(c.wait_key(), platform::scan::home);
@@ -475,7 +503,7 @@ TEST(WaitKey, EndOfInputReturnsAtOnce) {
 struct BreakCase {
   const char* name;
   std::function<void(ScriptedPcConsole&)> script;
-  std::function<void(intcon::Console&)> steps;
+  std::function<void(Layer&)> steps;
   std::string bytes;  // everything written, "^C" CR LF last
 };
 
@@ -488,8 +516,8 @@ TEST_P(BreakKey, EndsWithCaretCAndStatus255) {
     t.script(pc);
     int status = 0;
     {
-      intcon::Console c(pc);
-      status = exit_status([&] { t.steps(c); });
+      Layer layer(pc);
+      status = exit_status([&] { t.steps(layer); });
     }
     EXPECT_EQ(status, 255);
     EXPECT_EQ(pc.bytes, t.bytes);
@@ -508,38 +536,38 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BreakCase{"line_input",
                   [](ScriptedPcConsole& pc) { pc.type("ab").press_break().type("cd\r5\r"); },
-                  [](intcon::Console& c) { c.read_console_line(); }, "ab^C\r\n"},
+                  [](Layer& l) { l.console.read_console_line(); }, "ab^C\r\n"},
         BreakCase{"line_input_ctrl_c_key_ignored",
                   [](ScriptedPcConsole& pc) { pc.type("a\x03").press_break().type("b\r"); },
-                  [](intcon::Console& c) { c.read_console_line(); }, "a^C\r\n"},
+                  [](Layer& l) { l.console.read_console_line(); }, "a^C\r\n"},
         BreakCase{"wait_key",
                   [](ScriptedPcConsole& pc) { pc.press_break().type("x"); },
-                  [](intcon::Console& c) {
-                    c.screen_write('>');
-                    c.wait_key();
+                  [](Layer& l) {
+                    l.writer.screen_write('>');
+                    l.console.wait_key();
                   },
                   ">^C\r\n"},
         BreakCase{"wait_key_with_pending_code",
                   [](ScriptedPcConsole& pc) { pc.press(platform::two_code_key(platform::scan::f2)).type("x"); },
-                  [](intcon::Console& c) {
-                    c.wait_key();
+                  [](Layer& l) {
+                    l.console.wait_key();
                     platform::break_flag = 1;  // comes while the program works
-                    c.wait_key();
+                    l.console.wait_key();
                   },
                   "^C\r\n"},
         BreakCase{"flag_set_before_a_read",
                   [](ScriptedPcConsole& pc) { pc.type("x\r"); },
-                  [](intcon::Console& c) {
+                  [](Layer& l) {
                     platform::break_flag = 1;
-                    c.read_console_line();
+                    l.console.read_console_line();
                   },
                   "^C\r\n"},
         BreakCase{"statement_end",
                   [](ScriptedPcConsole& pc) { pc.type("x").break_after_bytes(2); },
-                  [](intcon::Console& c) {
+                  [](Layer& l) {
                     for (char ch : std::string("abcd")) {
-                      c.screen_write(static_cast<std::uint8_t>(ch));
-                      c.statement_end();
+                      l.writer.screen_write(static_cast<std::uint8_t>(ch));
+                      l.statement_end();
                     }
                   },
                   "ab^C\r\n"}),
@@ -548,9 +576,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BreakKey, NothingHappensWithoutIt) {
   ScriptedPcConsole pc;
-  intcon::Console c(pc);
+  Layer layer(pc);
+  intcon::Console& c = layer.console;
   c.check_break();
-  c.statement_end();
+  layer.statement_end();
   EXPECT_EQ(pc.bytes, "");
 }
 
@@ -563,12 +592,13 @@ TEST(ByteStream, EveryByteInOrderAndNothingForTheClear) {
     if (seen_at_read.empty()) seen_at_read = p.stream;
   };
   {
-    intcon::Console c(pc);
+    Layer layer(pc);
+    intcon::Console& c = layer.console;
     c.clear_screen();
-    write_all(c, "P: \a");
+    write_all(layer, "P: \a");
     pc.type("ab\bc\r");
     c.read_console_line();
-    write_all(c, "end\r\n");
+    write_all(layer, "end\r\n");
   }
   EXPECT_EQ(seen_at_read, "P: \a");  // the prompt is out before the keyboard is read
   EXPECT_EQ(pc.stream, "P: \aab\b \bc\r\nend\r\n");
@@ -582,9 +612,10 @@ TEST(ByteStream, LongOutputArrivesWholeAtExit) {
   for (int i = 0; i < 100000; ++i) expected += static_cast<char>('a' + i % 26);
   int status = 0;
   {
-    intcon::Console c(pc);
+    Layer layer(pc);
+    intcon::Console& c = layer.console;
     status = exit_status([&] {
-      write_all(c, expected);
+      write_all(layer, expected);
       c.exit(7);
     });
   }
@@ -600,10 +631,11 @@ TEST(ByteStream, WithoutByteLogEveryByteArrivesInOrder) {
   pc.on_key_read = [&](ScriptedPcConsole& p) { seen_at_read = p.stream; };
   pc.type("k");
   {
-    intcon::Console c(pc);
-    write_all(c, expected.substr(0, 50000));
+    Layer layer(pc);
+    intcon::Console& c = layer.console;
+    write_all(layer, expected.substr(0, 50000));
     EXPECT_EQ(c.wait_key(), 'k');
-    write_all(c, expected.substr(50000));
+    write_all(layer, expected.substr(50000));
   }
   EXPECT_EQ(seen_at_read, expected.substr(0, 50000));
   EXPECT_EQ(pc.stream, expected);
