@@ -229,6 +229,11 @@ using Extended = HardExtended;
 using Extended = SoftExtended;
 #endif
 
+// A float variable or constant as it enters an expression: its exact value
+// in the extended format. The series loops read as their expressions with it
+// (x(el) + x(suma)).
+inline Extended x(float value) { return Extended::from_float(value); }
+
 }  // namespace series
 
 // The software format's operations on normal numbers, inline.

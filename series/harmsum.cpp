@@ -16,8 +16,6 @@ namespace series {
 
 namespace {
 
-Extended x(float value) { return Extended::from_float(value); }
-
 // The loop's arithmetic, written out in the extended format: each store
 // evaluates its expression in extended and rounds the result to float.
 struct ExtendedSteps {

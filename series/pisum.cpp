@@ -9,10 +9,6 @@
 
 namespace series {
 
-namespace {
-Extended x(float value) { return Extended::from_float(value); }
-}  // namespace
-
 PiSeries pi_series(float eps, PartialSums* sums) {
   float suma = 0.0f;
   float el = 1.0f;

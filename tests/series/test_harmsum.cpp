@@ -27,7 +27,7 @@
 namespace {
 
 using platform::ScriptedStdConsole;
-using series::Extended;
+using series::x;
 using series_test::prompt;
 
 std::string run_typed(const std::string& typed) {
@@ -106,7 +106,6 @@ struct LiteralLoop {
   float i = 1.0f;
   std::int64_t passes = 0;
 
-  static Extended x(float v) { return Extended::from_float(v); }
   bool goes_on(float eps) const { return x(el) >= x(eps); }
   void pass() {
     el = (x(1.0f) / x(i)).to_float();
@@ -253,7 +252,6 @@ TEST(HarmsumAgainstLiteralLoop, SameLineAndSameEndStateWhereverTheLoopEnds) {
 // which only a pass of its own decides). Runs are cut at 4096 passes, which
 // keeps the literal passes few.
 TEST(HarmsumRun, FromAnySumLeavesWhatTheLiteralPassesLeave) {
-  auto x = [](float v) { return Extended::from_float(v); };
   auto literal_passes = [&](float suma, std::int64_t k, std::int64_t m) {
     for (std::int64_t j = k; j < k + m; ++j) {
       const float el = (x(1.0f) / x(static_cast<float>(j))).to_float();  // i is j, exactly, below 2^24
@@ -303,7 +301,6 @@ TEST(HarmsumFloatSteps, OneOperationOnTwoFloatsRoundedTwiceIsTheFloatOperation) 
 #if FLT_EVAL_METHOD != 0
   GTEST_SKIP() << "float expressions are evaluated wider here; harmsum keeps to the extended steps";
 #else
-  auto x = [](float v) { return Extended::from_float(v); };
   auto check = [&](float a, float b) {
     // volatile: the float operations done at run time, as the loop does them.
     volatile float va = a, vb = b;

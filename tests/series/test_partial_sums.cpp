@@ -26,6 +26,7 @@ namespace {
 using series::Extended;
 using series::float_text;
 using series::PartialSums;
+using series::x;
 
 float from_bits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
 std::uint32_t bits_of(float f) { return std::bit_cast<std::uint32_t>(f); }
@@ -196,8 +197,6 @@ std::vector<Row> read_rows(const std::string& text) {
   }
   return rows;
 }
-
-Extended x(float v) { return Extended::from_float(v); }
 
 // What a literal loop's rows are: every pass kept, the last pass to change
 // the sum when a later one does not, and the last pass.
