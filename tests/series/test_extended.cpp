@@ -262,11 +262,22 @@ TYPED_TEST(ExtendedTable, NearestEvenToInt64) {
   EXPECT_EQ(X::from_parts(false, 1, 63).to_int64_nearest_even(), std::numeric_limits<std::int64_t>::min());
 }
 
+// The option the build was configured with (SERIES_SOFT_EXTENDED, handed to
+// this test on its own as SOFT_EXTENDED_OPTION) against the arithmetic the
+// header chose from what the library passed on: with the option on, the
+// software format even where the hardware one exists; off, the hardware
+// format wherever there is one.
+#ifndef SOFT_EXTENDED_OPTION
+#error "the build hands its SERIES_SOFT_EXTENDED option to this test as SOFT_EXTENDED_OPTION"
+#endif
 TEST(ExtendedChoice, BuildOptionSelectsTheImplementation) {
-#if defined(SERIES_SOFT_EXTENDED) || !defined(SERIES_HAVE_HARD_EXTENDED)
-  EXPECT_TRUE((std::is_same_v<series::Extended, series::SoftExtended>));
+  constexpr bool soft_asked = SOFT_EXTENDED_OPTION != 0;
+#ifdef SERIES_HAVE_HARD_EXTENDED
+  EXPECT_EQ((std::is_same_v<series::Extended, series::SoftExtended>), soft_asked);
+  EXPECT_EQ((std::is_same_v<series::Extended, series::HardExtended>), !soft_asked);
 #else
-  EXPECT_TRUE((std::is_same_v<series::Extended, series::HardExtended>));
+  static_cast<void>(soft_asked);  // no hardware format here: the software one either way
+  EXPECT_TRUE((std::is_same_v<series::Extended, series::SoftExtended>));
 #endif
 }
 
