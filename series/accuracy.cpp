@@ -25,38 +25,30 @@ constexpr std::string_view prompt = "Podaj dokladnosc: ";
 
 }  // namespace
 
-// The number's syntax read in one pass, part after part, as it is written.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity)
-FloatRead read_float(StdinReader& input, float& value) {
-  int c = input.get();
-  while (is_white_space(c)) c = input.get();
-  if (c < 0) return FloatRead::end_of_input;
+namespace {
 
-  bool negative = false;
-  bool explicit_sign = false;
-  if (c == '+' || c == '-') {
-    negative = c == '-';
-    explicit_sign = true;
-    c = input.get();
-  }
+// The steps of read_float, each taking the characters of its part of the
+// number; `c` is the first character not yet taken.
 
-  // INF and NAN stand only right after a sign, in capitals, spelt out whole.
-  if (explicit_sign && (c == 'I' || c == 'N')) {
-    const bool infinity = c == 'I';
-    for (char expected : std::string_view(infinity ? "NF" : "AN")) {
-      if (input.get() != static_cast<unsigned char>(expected)) {
-        input.unget();
-        return FloatRead::no_number;
-      }
+// INF or NAN, only right after a sign, in capitals, spelt out whole (the
+// first letter is `c`). A word spelt otherwise is no number, its wrong
+// letter given back.
+FloatRead read_word(StdinReader& input, int c, bool negative, float& value) {
+  const bool infinity = c == 'I';
+  for (char expected : std::string_view(infinity ? "NF" : "AN")) {
+    if (input.get() != static_cast<unsigned char>(expected)) {
+      input.unget();
+      return FloatRead::no_number;
     }
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    value = infinity ? signed_infinity(negative) : (negative ? -nan : nan);
-    return FloatRead::number;
   }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  value = infinity ? signed_infinity(negative) : (negative ? -nan : nan);
+  return FloatRead::number;
+}
 
-  // The digits, with at most one point among them.
-  SignificantDigits digits;
-  std::int64_t fraction = 0;  // digits after the point
+// The digits, with at most one point among them: false when there is no
+// digit. `fraction` counts the digits after the point.
+bool read_digits(StdinReader& input, int& c, SignificantDigits& digits, std::int64_t& fraction) {
   bool point = false;
   bool any_digit = false;
   for (;; c = input.get()) {
@@ -67,29 +59,54 @@ FloatRead read_float(StdinReader& input, float& value) {
     } else if (c == '.' && !point) {
       point = true;
     } else {
-      break;
+      return any_digit;
     }
   }
-  if (!any_digit) {
+}
+
+// The exponent after an "e" or "E": any number of digits, saturating; an
+// "e" without digits stands for 0 and is used up with its sign. 0 when `c`
+// begins none.
+std::int64_t read_exponent(StdinReader& input, int& c) {
+  std::int64_t exponent = 0;
+  if (c != 'e' && c != 'E') return exponent;
+  c = input.get();
+  bool negative = false;
+  if (c == '+' || c == '-') {
+    negative = c == '-';
+    c = input.get();
+  }
+  for (; is_digit(c); c = input.get()) {
+    if (exponent < count_limit / 10) exponent = exponent * 10 + (c - '0');
+  }
+  return negative ? -exponent : exponent;
+}
+
+}  // namespace
+
+// The number's syntax read in one pass, part after part, as it is written:
+// white space, a sign, then INF or NAN, or the digits and the exponent. The
+// character after the number is given back.
+FloatRead read_float(StdinReader& input, float& value) {
+  int c = input.get();
+  while (is_white_space(c)) c = input.get();
+  if (c < 0) return FloatRead::end_of_input;
+
+  bool negative = false;
+  const bool explicit_sign = c == '+' || c == '-';
+  if (explicit_sign) {
+    negative = c == '-';
+    c = input.get();
+  }
+  if (explicit_sign && (c == 'I' || c == 'N')) return read_word(input, c, negative, value);
+
+  SignificantDigits digits;
+  std::int64_t fraction = 0;
+  if (!read_digits(input, c, digits, fraction)) {
     input.unget();
     return FloatRead::no_number;
   }
-
-  // The exponent: any number of digits, saturating; an "e" without digits
-  // stands for 0 and is used up with its sign.
-  std::int64_t exponent = 0;
-  if (c == 'e' || c == 'E') {
-    c = input.get();
-    bool exponent_negative = false;
-    if (c == '+' || c == '-') {
-      exponent_negative = c == '-';
-      c = input.get();
-    }
-    for (; is_digit(c); c = input.get()) {
-      if (exponent < count_limit / 10) exponent = exponent * 10 + (c - '0');
-    }
-    if (exponent_negative) exponent = -exponent;
-  }
+  const std::int64_t exponent = read_exponent(input, c);
   input.unget();
 
   value = decimal_to_float(negative, digits, exponent - fraction);
