@@ -303,7 +303,13 @@ export class WebDriverPage {
 
   async goto(url) {
     await this.request('POST', '/url', { url });
+    this.address = url;
     await this.watchErrors();
+  }
+
+  // The address last gone to (puppeteer's url() answers at once).
+  url() {
+    return this.address ?? 'about:blank';
   }
 
   async reload() {
