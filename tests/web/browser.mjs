@@ -477,7 +477,8 @@ export async function openPage(site, nodeModules, hash, engine = 'chromium') {
   const close = async () => {
     if (browser) await browser.close();
     server.close();
-    rmSync(profile, { recursive: true, force: true });
+    // A browser's last processes may still write to the profile as they go.
+    rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   };
   try {
     let page, errors;
