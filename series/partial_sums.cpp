@@ -1,6 +1,7 @@
 // The partial sums as text, each sum in its shortest digits.
 #include "series/partial_sums.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -98,25 +99,49 @@ bool reads_back(const std::string& digits, std::int64_t scale, float value) {
   return bit_cast<std::uint32_t>(decimal_to_float(false, digits, scale)) == bit_cast<std::uint32_t>(value);
 }
 
-// The shortest digits that read back as `value`, with their scale.
+// The digits of `exact` cut to `kept` significant ones that read back as
+// `value`, the nearer of the two neighbours first; none when neither does.
+bool cut(const ExactDecimal& exact, std::int64_t kept, float value, ExactDecimal& out) {
+  const auto length = static_cast<std::int64_t>(exact.digits.size());
+  const std::string down = exact.digits.substr(0, static_cast<std::size_t>(kept));
+  const std::string up = plus_one(down);
+  const std::int64_t scale = exact.scale + length - kept;
+  // Which of the two is nearer: the digits dropped against one half.
+  const std::string_view dropped = std::string_view(exact.digits).substr(static_cast<std::size_t>(kept));
+  const std::string half = '5' + std::string(dropped.size() - 1, '0');
+  const int against_half = dropped.compare(half);
+  const bool up_first = against_half > 0 || (against_half == 0 && (down.back() - '0') % 2 == 1);
+  for (const std::string* digits : {up_first ? &up : &down, up_first ? &down : &up}) {
+    if (reads_back(*digits, scale, value)) {
+      out = {*digits, scale};
+      return true;
+    }
+  }
+  return false;
+}
+
+// The shortest digits that read back as `value`, with their scale. Nine
+// always do (with the nearer neighbour, or for the smallest subnormal, which
+// the reader takes as zero from just below, the other). If some digits read
+// back, one more do too (both neighbours lie nearer on their sides), so the
+// fewest are found by bisection.
 ExactDecimal shortest(float value) {
   ExactDecimal exact = exact_decimal(value);
-  const auto length = static_cast<std::int64_t>(exact.digits.size());
-  for (std::int64_t kept = 1; kept < length; ++kept) {
-    const std::string down = exact.digits.substr(0, static_cast<std::size_t>(kept));
-    const std::string up = plus_one(down);
-    const std::int64_t scale = exact.scale + length - kept;
-    // Which of the two is nearer: the digits dropped against one half.
-    const std::string_view dropped = std::string_view(exact.digits).substr(static_cast<std::size_t>(kept));
-    const std::string half = '5' + std::string(dropped.size() - 1, '0');
-    const int against_half = dropped.compare(half);
-    const bool up_first = against_half > 0 || (against_half == 0 && (down.back() - '0') % 2 == 1);
-    const std::string& first = up_first ? up : down;
-    const std::string& second = up_first ? down : up;
-    if (reads_back(first, scale, value)) return {first, scale};
-    if (reads_back(second, scale, value)) return {second, scale};
+  std::int64_t hi = std::min<std::int64_t>(9, static_cast<std::int64_t>(exact.digits.size()));
+  ExactDecimal best = exact;
+  if (hi < static_cast<std::int64_t>(exact.digits.size()) && !cut(exact, hi, value, best)) return exact;
+  std::int64_t lo = 0;  // too few
+  while (hi - lo > 1) {
+    const std::int64_t mid = lo + (hi - lo) / 2;
+    ExactDecimal shorter;
+    if (cut(exact, mid, value, shorter)) {
+      hi = mid;
+      best = shorter;
+    } else {
+      lo = mid;
+    }
   }
-  return exact;
+  return best;
 }
 
 }  // namespace
