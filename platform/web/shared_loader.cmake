@@ -5,8 +5,9 @@
 #   cmake -DOUTPUT=program.js -DLOADERS=a.js;b.js -P shared_loader.cmake
 # The loaders define the module's dynCall_ functions, one per signature of
 # its indirect calls, in the order the module's table has them: they are
-# compared as a set.
-set(dyncall "var dynCall_[a-z]+=Module\\[\"dynCall_[a-z]+\"\\]=function\\(\\)\\{[^;]*;")
+# compared as a set (each without its closing semicolon, which a CMake list
+# would take for a separator, and which stays in place in the rest).
+set(dyncall "var dynCall_[a-z]+=Module\\[\"dynCall_[a-z]+\"\\]=function\\(\\)\\{[^;]*")
 set(shared "")
 foreach(loader IN LISTS LOADERS)
   get_filename_component(name ${loader} NAME_WE)
