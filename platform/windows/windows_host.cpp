@@ -406,6 +406,9 @@ InputRead WindowsHost::read_input(std::uint8_t* buffer, std::size_t capacity, in
   if (input_file_ && input_start_ < 0) {
     LARGE_INTEGER here;
     if (SetFilePointerEx(input_, LARGE_INTEGER{}, &here, FILE_CURRENT)) input_start_ = here.QuadPart;
+    // What this read takes and the program does not use is the next
+    // reader's, also if a way out that cannot ask comes before it is counted.
+    give_back_offset = input_start_;
   }
   if (input_pipe_ && !interrupt_ends_) {
     const InputRead waited = wait_for_pipe(timeout_ms);
