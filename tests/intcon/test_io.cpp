@@ -592,6 +592,18 @@ std::string screen_text(const platform::TextScreen& m) {
   return s + std::to_string(m.cursor_x) + "," + std::to_string(m.cursor_y) + "," + std::to_string(m.scroll_count());
 }
 
+// A console with no keys (every read finds the input ended), no bell and no
+// view: what is left to a test's console is where the output goes.
+class KeylessConsole : public platform::PcConsole {
+ public:
+  void bell() override {}
+  void present() override {}
+  platform::KeyRead read_key(platform::Key&) override { return platform::KeyRead::ended; }
+  void discard_typeahead() override {}
+  std::uint8_t start_attribute() override { return platform::default_attr; }
+  [[noreturn]] void exit(int code) override { throw platform::ProgramExit{code}; }
+};
+
 // A screen or stream as the real console's: the run takes its block path,
 // with a byte log watching (`logged`, as when the screen shows on the
 // keyboard's terminal and the log goes to standard output) or none.
@@ -601,7 +613,7 @@ std::string screen_text(const platform::TextScreen& m) {
 // it is told of, it notes what a view looking then would see (a digest of
 // the screen and cursor); at every statement end told where a log watches,
 // how many bytes the log then holds.
-class RunConsole final : public platform::PcConsole {
+class RunConsole final : public KeylessConsole {
  public:
   RunConsole(bool with_screen, bool logged, unsigned break_at = 0)
       : with_screen_(with_screen), logged_(logged), break_at_(break_at) {
@@ -618,7 +630,6 @@ class RunConsole final : public platform::PcConsole {
     stream.append(reinterpret_cast<const char*>(bytes), count);
     if (!logged_) count_towards_break();
   }
-  void bell() override {}
   void output_done() override {
     if (logged_)
       looks.push_back(log.size());
@@ -626,11 +637,6 @@ class RunConsole final : public platform::PcConsole {
       looks.push_back(std::hash<std::string>{}(screen_text(model)));
     count_towards_break();
   }
-  void present() override {}
-  platform::KeyRead read_key(platform::Key&) override { return platform::KeyRead::ended; }
-  void discard_typeahead() override {}
-  std::uint8_t start_attribute() override { return platform::default_attr; }
-  [[noreturn]] void exit(int code) override { throw platform::ProgramExit{code}; }
 
  private:
   void count_towards_break() {
@@ -806,7 +812,7 @@ namespace pieces {
 // A byte stream that notes every piece handed over, whether it was told to
 // be ASCII, and asks for the next piece's length from `asks` (the whole
 // buffer once they run out).
-class PieceConsole final : public platform::PcConsole {
+class PieceConsole final : public runs::KeylessConsole {
  public:
   struct Piece {
     std::string bytes;
@@ -822,13 +828,7 @@ class PieceConsole final : public platform::PcConsole {
     if (asked_ == asks.size()) return capacity;
     return std::min(capacity, asks[asked_++]);
   }
-  void bell() override {}
   void output_done() override {}
-  void present() override {}
-  platform::KeyRead read_key(platform::Key&) override { return platform::KeyRead::ended; }
-  void discard_typeahead() override {}
-  std::uint8_t start_attribute() override { return platform::default_attr; }
-  [[noreturn]] void exit(int code) override { throw platform::ProgramExit{code}; }
 
  private:
   void note(const std::uint8_t* bytes, std::size_t count, bool ascii) {
