@@ -241,6 +241,39 @@ TEST(Streams, PipedTextIsUtf8InAUtf8LocaleAndBytesOtherwise) {
   }
 }
 
+// Into a regular file the byte stream goes in pieces that end on the file's
+// own blocks, wherever the program's bytes begin in it: a new file, a file
+// appended to, a description the shell has written to first. The file then
+// holds what was there and what a pipe gets, byte for byte, over several
+// blocks.
+TEST(Streams, OutputIntoAFileIsWhatAPipeGets) {
+  struct Case {
+    const char* program;
+    const char* input;
+    std::string shell;   // writes "$1.out"
+    std::string before;  // what the file holds ahead of the program's bytes
+  };
+  const std::string run = "\"$0\" < \"$1\"";
+  const Case cases[] = {
+      {"startri", "700\n\n", run + " > \"$1.out\"", ""},
+      {"startri", "700\n\n", "printf 'held\\n' > \"$1.out\"; " + run + " >> \"$1.out\"", "held\n"},
+      {"startri", "700\n\n", "{ printf 'shell\\n'; " + run + "; } > \"$1.out\"", "shell\n"},
+      {"notecombo", "200 200 200 4000\n", run + " > \"$1.out\"", ""},
+      {"notecombo", "200 200 200 4000\n", "printf 'held\\n' > \"$1.out\"; " + run + " >> \"$1.out\"", "held\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + ": " + c.shell);
+    int piped_status = -1, status = -1;
+    const std::string piped = run_shell(c.program, c.input, run, &piped_status);
+    EXPECT_EQ(piped_status, 0);
+    EXPECT_GT(piped.size(), 3u * 65536u);
+    const std::string file =
+        run_shell(c.program, c.input, c.shell + "; s=$?; cat \"$1.out\"; rm -f \"$1.out\"; exit $s", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(file == c.before + piped) << file.size() << " bytes, " << c.before.size() + piped.size() << " expected";
+  }
+}
+
 // A file as standard input is left set just after the last byte the program
 // used, however it ends, so that the next command reads the rest; a pipe
 // cannot be given back.

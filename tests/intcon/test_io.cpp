@@ -893,16 +893,24 @@ TEST(StreamPieces, ToldAsciiOnlyWhenEveryByteIsBelow128) {
 }
 
 // Every piece is as long as the console last asked (the first the whole
-// buffer), what a run, a text or a field crosses included, and the bytes are
-// those written, in order.
+// buffer), whatever crosses its end: a run, a text, a field, or characters
+// one statement each (the writer's plain path), and the bytes are those
+// written, in order.
 TEST(StreamPieces, AsLongAsTheConsoleAsks) {
   pieces::PieceConsole pc;
-  pc.asks = {65506, 1, 100, 65536, 7};
+  pc.asks = {65506, 1, 100, 65536, 7, 3};
   std::string expected;
   {
     intcon::Io io(pc);
     for (int row = 0; row < 200; ++row) {
-      io.write_char_statements('*', 3001);
+      if (row % 2 == 0) {
+        io.write_char_statements('*', 3001);
+      } else {
+        for (int i = 0; i < 3001; ++i) {
+          io.write_char('*', 0);
+          io.check_io();
+        }
+      }
       io.write_text("text", 9);
       io.write_number(row, 4);
       io.end_output_line();
@@ -914,7 +922,7 @@ TEST(StreamPieces, AsLongAsTheConsoleAsks) {
   std::string got;
   for (const auto& piece : pc.pieces) got += piece.bytes;
   EXPECT_EQ(got, expected);
-  const std::vector<std::size_t> lengths = {65536, 65506, 1, 100, 65536, 7};
+  const std::vector<std::size_t> lengths = {65536, 65506, 1, 100, 65536, 7, 3};
   ASSERT_GT(pc.pieces.size(), lengths.size());
   for (std::size_t i = 0; i < lengths.size(); ++i) EXPECT_EQ(pc.pieces[i].bytes.size(), lengths[i]) << "piece " << i;
   for (std::size_t i = lengths.size(); i + 1 < pc.pieces.size(); ++i) EXPECT_EQ(pc.pieces[i].bytes.size(), 65536u);
