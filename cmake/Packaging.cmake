@@ -9,41 +9,64 @@
 set(PACKAGE_MAINTAINER "the consoleseries authors <consoleseries@example.org>" CACHE STRING
     "The Maintainer field of the Debian package and the signature of its changelog")
 
-# /usr/share/doc/consoleseries: copyright (LICENSE in the Debian format) and
-# changelog.gz (gzip -n: no name or time, so the same bytes every time).
+# The documentation files, in one of two sets (the Windows ZIP has its own,
+# below). A plain install gets the licence and the changelog as text; a
+# Debian package gets what Debian's policy asks for instead: the licence as a
+# machine-readable copyright file, the changelog gzip-compressed (gzip -n: no
+# name or time, so the same bytes every time) and lintian's overrides.
+# `cpack -G DEB` always takes the Debian set (CPackProjectConfig.cmake below);
+# DEBIAN_PACKAGE_FILES makes it the set that `cmake --install` puts in place,
+# for a package built from an install, as debian/rules builds one.
+option(DEBIAN_PACKAGE_FILES
+       "Install the Debian package's copyright, changelog.gz and lintian overrides instead of the licence and changelog as text"
+       OFF)
 set(package_doc ${PROJECT_BINARY_DIR}/package-doc)
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
-# The permission notice, below the title and the copyright line.
-string(REGEX REPLACE "^.*\nCopyright \\(c\\) ([^\n]*)\n\n" "" notice "${licence}")
-string(REGEX MATCH "\nCopyright \\(c\\) ([^\n]*)\n" ignored "${licence}")
-set(copyright_holder "${CMAKE_MATCH_1}")
-string(REGEX REPLACE "\n+$" "" notice "${notice}")
-string(REPLACE "\n\n" "\n.\n" notice "${notice}")
-string(REPLACE "\n" "\n " notice "${notice}")
-file(WRITE ${package_doc}/copyright
-  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
-  "Upstream-Name: consoleseries\n"
-  "\n"
-  "Files: *\n"
-  "Copyright: ${copyright_holder}\n"
-  "License: Expat\n"
-  " ${notice}\n")
-configure_file(${PROJECT_SOURCE_DIR}/doc/changelog.in ${package_doc}/changelog @ONLY)
-find_program(GZIP gzip REQUIRED)
-add_custom_command(
-  OUTPUT ${package_doc}/changelog.gz
-  COMMAND ${GZIP} -9 -n -c ${package_doc}/changelog > ${package_doc}/changelog.gz
-  DEPENDS ${package_doc}/changelog
-  COMMENT "Compressing the changelog")
-add_custom_target(package_changelog ALL DEPENDS ${package_doc}/changelog.gz)
-if(NOT WIN32)  # the ZIP's documents instead (below)
-  install(FILES ${package_doc}/copyright ${package_doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(NOT WIN32)
+  if(DEBIAN_PACKAGE_FILES)
+    set(plain_doc_exclusion EXCLUDE_FROM_ALL)
+    set(debian_doc_exclusion "")
+  else()
+    set(plain_doc_exclusion "")
+    set(debian_doc_exclusion EXCLUDE_FROM_ALL)
+  endif()
+
+  configure_file(${PROJECT_SOURCE_DIR}/doc/changelog.in ${package_doc}/changelog @ONLY)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${package_doc}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          COMPONENT plain_doc ${plain_doc_exclusion})
+
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+  # The permission notice, below the title and the copyright line.
+  string(REGEX REPLACE "^.*\nCopyright \\(c\\) ([^\n]*)\n\n" "" notice "${licence}")
+  string(REGEX MATCH "\nCopyright \\(c\\) ([^\n]*)\n" ignored "${licence}")
+  set(copyright_holder "${CMAKE_MATCH_1}")
+  string(REGEX REPLACE "\n+$" "" notice "${notice}")
+  string(REPLACE "\n\n" "\n.\n" notice "${notice}")
+  string(REPLACE "\n" "\n " notice "${notice}")
+  file(WRITE ${package_doc}/copyright
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+    "Upstream-Name: consoleseries\n"
+    "\n"
+    "Files: *\n"
+    "Copyright: ${copyright_holder}\n"
+    "License: Expat\n"
+    " ${notice}\n")
+  find_program(GZIP gzip REQUIRED)
+  add_custom_command(
+    OUTPUT ${package_doc}/changelog.gz
+    COMMAND ${GZIP} -9 -n -c ${package_doc}/changelog > ${package_doc}/changelog.gz
+    DEPENDS ${package_doc}/changelog
+    COMMENT "Compressing the changelog")
+  add_custom_target(package_changelog ALL DEPENDS ${package_doc}/changelog.gz)
+  install(FILES ${package_doc}/copyright ${package_doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          COMPONENT debian_doc ${debian_doc_exclusion})
   # What lintian takes for a fault and is none, each with the reason.
   install(FILES ${PROJECT_SOURCE_DIR}/doc/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-          RENAME consoleseries)
+          RENAME consoleseries COMPONENT debian_doc ${debian_doc_exclusion})
+  unset(licence)
+  unset(notice)
+  unset(plain_doc_exclusion)
+  unset(debian_doc_exclusion)
 endif()
-unset(licence)
-unset(notice)
 
 # `cmake --install --strip` (and so the package) strips the programs as
 # Debian's dh_strip does: the symbols and debug information, and the
@@ -75,6 +98,11 @@ set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
   "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n"
   "  set(ENV{SOURCE_DATE_EPOCH} \"${PACKAGE_SOURCE_DATE_EPOCH}\")\n"
+  "endif()\n"
+  # The Debian package: everything but the text documentation, whichever set
+  # DEBIAN_PACKAGE_FILES makes the install's.
+  "if(CPACK_GENERATOR STREQUAL \"DEB\")\n"
+  "  set(CPACK_INSTALL_CMAKE_PROJECTS \"${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/;${PROJECT_BINARY_DIR};${PROJECT_NAME};debian_doc;/\")\n"
   "endif()\n")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

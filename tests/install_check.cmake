@@ -1,10 +1,22 @@
 # Installs the build into a scratch prefix, plainly and with --strip, and
-# checks that the four programs, their manual pages, the copyright file and
-# the changelog are there; stripped, a program keeps no symbol table, no debug
-# information and no compiler's .comment. Run with -DBUILD_DIR=... -DPREFIX=...
-# (-DREADELF=... names the build's readelf).
+# checks that the four programs, their manual pages, and the licence and the
+# changelog as text are there, and none of the Debian package's own files;
+# with DEBIAN_PACKAGE_FILES, the other way round. Stripped, a program keeps
+# no symbol table, no debug information and no compiler's .comment.
+# Run with -DBUILD_DIR=... -DPREFIX=... (-DREADELF=... names the build's readelf).
 if(NOT READELF)
   find_program(READELF readelf REQUIRED)
+endif()
+set(plain_files share/doc/consoleseries/LICENSE share/doc/consoleseries/changelog)
+set(debian_files share/doc/consoleseries/copyright share/doc/consoleseries/changelog.gz
+                 share/lintian/overrides/consoleseries)
+file(STRINGS "${BUILD_DIR}/CMakeCache.txt" debian_layout REGEX "^DEBIAN_PACKAGE_FILES:BOOL=(ON|TRUE|1|YES)$")
+if(debian_layout)
+  set(wanted ${debian_files})
+  set(unwanted ${plain_files})
+else()
+  set(wanted ${plain_files})
+  set(unwanted ${debian_files})
 endif()
 foreach(strip "" --strip)
   file(REMOVE_RECURSE "${PREFIX}")
@@ -13,9 +25,14 @@ foreach(strip "" --strip)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install ${strip} failed: ${result}")
   endif()
-  foreach(file share/doc/consoleseries/copyright share/doc/consoleseries/changelog.gz)
+  foreach(file ${wanted})
     if(NOT EXISTS "${PREFIX}/${file}")
       message(FATAL_ERROR "not installed: ${file}")
+    endif()
+  endforeach()
+  foreach(file ${unwanted})
+    if(EXISTS "${PREFIX}/${file}")
+      message(FATAL_ERROR "installed, though not for this install: ${file}")
     endif()
   endforeach()
   foreach(program pisum harmsum notecombo startri)
