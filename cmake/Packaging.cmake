@@ -106,6 +106,8 @@ file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
   "endif()\n")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The .deb's ar members with the mode dpkg-deb gives them, whatever the umask.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackageModes.cmake)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends from the libraries the programs link, as dpkg-shlibdeps finds them.

@@ -33,3 +33,10 @@ else()
 endif()
 set(PACKAGE_SOURCE_DATE_EPOCH "${package_epoch}" CACHE INTERNAL "The time of the package's files")
 unset(package_epoch)
+
+# The folders an install makes (and so the package's), 0755 whatever the
+# builder's umask: with 002, which a user's own group gives, they would
+# otherwise be 0775. CPack takes the same (CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+# defaults to it). The files' modes are install()'s own already.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the sources as they are twice, from two folders of different names
-# and depths, as the default preset builds the programs (RelWithDebInfo,
+# and depths and under two umasks (022, and 002 as a user's own group gives
+# it), as the default preset builds the programs (RelWithDebInfo,
 # debug information included), makes the Debian package of each, does the
 # same for Windows (the windows preset and its ZIP), and fails unless the
 # programs, the .deb, the .exe files and the ZIP are the same bytes. Each notecombo must
@@ -19,21 +20,26 @@ scratch="$(cd "${scratch}" && pwd)"
 unset SOURCE_DATE_EPOCH
 
 # The tracked files as they are in the working tree (or every file but the
-# builds outside a git checkout).
+# builds outside a git checkout), their modes as a checkout under the umask
+# of the moment gives them.
 copy_sources() {
   mkdir -p "$1"
   if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - --no-recursion --ignore-failed-read -- | tar -xf - -C "$1"
+    git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - --no-recursion --ignore-failed-read -- | tar -xf - --no-same-permissions -C "$1"
   else
-    tar -cf - --exclude=./build --exclude=./.cache . | tar -xf - -C "$1"
+    tar -cf - --exclude=./build --exclude=./.cache . | tar -xf - --no-same-permissions -C "$1"
   fi
 }
 
 programs=(series/pisum series/harmsum intcon/notecombo intcon/startri)
 folders=("${scratch}/a/consoleseries" "${scratch}/second-checkout/deeper/src")
-for src in "${folders[@]}"; do
-  copy_sources "${src}"
+umasks=(022 002)
+for i in "${!folders[@]}"; do
+  src="${folders[i]}"
+  mkdir -p "$(dirname "${src}")"
   if ! (
+    umask "${umasks[i]}"
+    copy_sources "${src}"
     cd "${src}"
     cmake --preset default -DBUILD_TESTING=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON &&
       cmake --build --preset default &&
