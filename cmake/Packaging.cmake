@@ -6,7 +6,9 @@
 # the changelog and the runtime libraries' notices at its top (below).
 # Whoever publishes a package names themselves here; the default is a
 # documentation domain (RFC 2606), a valid address that reaches no stranger.
-set(PACKAGE_MAINTAINER "the consoleseries authors <consoleseries@example.org>" CACHE STRING
+# debian/control and debian/changelog name the same (tests/debian_check.cmake).
+set(PACKAGE_DEFAULT_MAINTAINER "the consoleseries authors <consoleseries@example.org>")
+set(PACKAGE_MAINTAINER "${PACKAGE_DEFAULT_MAINTAINER}" CACHE STRING
     "The Maintainer field of the Debian package and the signature of its changelog")
 
 # The documentation files, in one of two sets (the Windows ZIP has its own,
