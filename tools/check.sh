@@ -10,9 +10,12 @@
 # byte with the default build's; the programs and their tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer; the Windows cross build
 # with its tests under wine; a short run of each fuzz target; the Debian
-# package made, checked (lintian too), unpacked and run; and two builds of the
-# same sources in two folders, which must give the same bytes. Every build
-# treats warnings as errors.
+# package made, checked (lintian too), unpacked and run, and the Debian source
+# package built with its tests, checked by lintian and its autopkgtest run;
+# and two builds of the same sources in two folders under two umasks, which
+# must give the same bytes. Every build treats warnings as errors, but the
+# source package's, which builds as a distribution does, where a newer
+# compiler's new warning must not fail the build.
 #
 #   tools/check.sh [--no-cross]    --no-cross leaves out the 32-bit and cross builds
 set -euo pipefail
@@ -140,6 +143,9 @@ if [ "${fuzz_failed}" -ne 0 ]; then
 fi
 stage "Debian package"
 cmake -DBUILD_DIR="${PWD}/build/default" -DSCRATCH="${PWD}/build/package-check" -P tests/package_check.cmake
+# The source package (debian/) built as a maintainer builds it, its tests
+# run in the build, checked by lintian, its autopkgtest run.
+tools/source-package.sh "${PWD}/build/source-package"
 
 stage "reproducible"
 tools/reproducible.sh "${PWD}/build/reproducible"

@@ -8,8 +8,9 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
           libbenchmark-dev tmux dash procps clang-format-14 clang-tidy-14
           g++-aarch64-linux-gnu qemu-user g++-12-multilib dpkg-dev locales)
-# The Debian package's check: lintian as Debian's archive runs it.
-packages+=(lintian)
+# The Debian packages' checks: lintian as Debian's archive runs it, debhelper
+# for the source package's build (debian/rules) and autopkgtest for its tests.
+packages+=(lintian debhelper autopkgtest)
 # Cross builds for s390x (big-endian), ppc64le and riscv64; qemu-user above
 # runs their tests.
 packages+=(g++-s390x-linux-gnu g++-powerpc64le-linux-gnu g++-riscv64-linux-gnu)
