@@ -9,13 +9,16 @@
 //     modules; xterm.js aside), compressed with gzip -9 and brotli.
 //
 //   node web_bench.mjs SITE_DIR NATIVE_STARTRI NODE_MODULES [RUNS]
+//
+// WEB_ENGINE chooses the browser (tests/web/browser.mjs): chromium (the
+// default), firefox or webkit.
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 
-import { openPage, startProgram } from '../tests/web/browser.mjs';
+import { engineLabels, openPage, startProgram } from '../tests/web/browser.mjs';
 
 const [site, startri, nodeModules, runsArg] = process.argv.slice(2);
 if (!site || !startri || !nodeModules) {
@@ -23,6 +26,7 @@ if (!site || !startri || !nodeModules) {
   process.exit(2);
 }
 const runs = Number(runsArg ?? 3);
+const engine = process.env.WEB_ENGINE ?? 'chromium';
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // The native run in a pane of a private tmux server, in milliseconds.
@@ -86,7 +90,7 @@ function ownCode() {
   return { files: files.length, raw, gz, br };
 }
 
-const opened = await openPage(site, nodeModules, 'startri');
+const opened = await openPage(site, nodeModules, 'startri', engine);
 const best = { page: Infinity, native: Infinity };
 const breaks = [];
 try {
@@ -102,7 +106,7 @@ try {
 const size = ownCode();
 const kb = (n) => (n / 1024).toFixed(1);
 console.log(`startri 32767, best of ${runs}                       ms`);
-console.log(`  in the page (Debian's chromium, headless)  ${best.page.toFixed(1).padStart(9)}`);
+console.log(`  in the page (${engineLabels[engine]})`.padEnd(46) + best.page.toFixed(1).padStart(9));
 console.log(`  native, in an 80x25 tmux pane              ${best.native.toFixed(1).padStart(9)}`);
 console.log(`  page / native = ${(best.page / best.native).toFixed(3)} (target at most 1.5)`);
 const worst = (key) => Math.max(...breaks.map((b) => b[key])).toFixed(1);

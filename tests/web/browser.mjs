@@ -27,6 +27,12 @@ const here = dirname(fileURLToPath(import.meta.url));
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 export const engines = ['chromium', 'firefox', 'webkit'];
+// Each as a measurement names it.
+export const engineLabels = {
+  chromium: 'Debian\'s chromium, headless',
+  firefox: 'Debian\'s firefox-esr, headless',
+  webkit: 'WebKitGTK\'s MiniBrowser, Xvfb',
+};
 
 // What an engine cannot emulate: thrown by a call that needs it, so that a
 // case can say it was not run there, and why.
