@@ -223,14 +223,10 @@ class TerminalPcConsole final : public PcConsole {
   void discard_typeahead() override {
     keys_.clear();
     decoder_.reset();
-    if (modes_.raw_keys) {
-      host_->discard_typed_ahead();
-    } else {
-      // What the pipe has already handed over is typed ahead too; what is
-      // still in the pipe is not read (it may never end).
-      piped_.discard();
-      host_->note_unused_input(0);
-    }
+    // Piped keys are no keys typed ahead: what was read of a file and not
+    // used is the file's next reader's, given back at the end as on every
+    // way out; what was read of a pipe goes with the program all the same.
+    if (modes_.raw_keys) host_->discard_typed_ahead();
   }
 
   std::uint8_t start_attribute() override { return default_attr; }  // a terminal cannot tell a cell's colours

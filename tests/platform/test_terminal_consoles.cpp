@@ -296,14 +296,15 @@ TEST(TerminalPcConsole, StreamWrittenBeforeAReadThatWouldWait) {
 
 // What was read from a pipe or file and not taken as a key is handed back
 // at the end (a file is then set back to just after the last byte used),
-// however the program ends; what the break key discarded is not.
+// however the program ends: the break key's discard drops keys typed ahead
+// at a terminal, not the bytes of a file that the program has not used.
 TEST(TerminalPcConsole, InputReadAndNotUsedIsGivenBack) {
   struct Case {
     int keys_read;
     bool discard;
     std::size_t given_back;
   };
-  for (const Case& c : {Case{0, false, 0}, Case{1, false, 7}, Case{4, false, 4}, Case{8, false, 0}, Case{2, true, 0}}) {
+  for (const Case& c : {Case{0, false, 0}, Case{1, false, 7}, Case{4, false, 4}, Case{8, false, 0}, Case{2, true, 6}}) {
     SCOPED_TRACE(c.keys_read);
     auto owned = std::make_unique<FakeHost>();
     FakeHost& host = *owned;
