@@ -76,7 +76,7 @@ bool PosixHost::open_keyboard_terminal() {
 }
 
 void PosixHost::write_keyboard_terminal(const char* bytes, std::size_t count) {
-  if (keyboard_fd_ >= 0) static_cast<void>(write_all(keyboard_fd_, bytes, count));
+  if (keyboard_fd_ >= 0) static_cast<void>(terminal::write_output(keyboard_fd_, bytes, count));
 }
 
 bool PosixHost::write_controlling_terminal(std::string_view bytes) {

@@ -25,7 +25,7 @@ void StandardOutput::open() {
 bool StandardOutput::write(const char* bytes, std::size_t count) {
   if (error != 0) return false;
   if (count >= bulk_write && !pipe_looked_at) widen_pipe();
-  if (write_all(1, bytes, count)) return true;
+  if (terminal::write_output(1, bytes, count)) return true;
   if (errno == EPIPE && !sigpipe_ignored_at_start) terminal::restore_and_die(SIGPIPE);
   error = errno;
   return false;

@@ -9,7 +9,7 @@
 
 namespace platform {
 
-// Standard output, written through write_all (descriptors.hpp).
+// Standard output, written through terminal::write_output (terminal.hpp).
 struct StandardOutput {
   // Of the first write that failed (EBADF when standard output was closed at
   // start): later output is dropped, and the console's end reports it.

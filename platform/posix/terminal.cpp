@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "platform/core/break_flag.hpp"
 #include "platform/posix/descriptors.hpp"
@@ -65,71 +67,147 @@ void give_back_input_now() {
 
 void wake() { wake_pending = 1; }
 
-// Writes the leave sequence as far as it goes without waiting: a signal that
+// Keeps `set` out of this thread until the end of the scope.
+class SignalsHeld {
+ public:
+  explicit SignalsHeld(const sigset_t& set) { pthread_sigmask(SIG_BLOCK, &set, &old_); }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+sigset_t only(int sig) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  return set;
+}
+
+// SIGTTOU, held while the terminal is put back from the background, where the
+// terminal would otherwise stop us for it, even on our way out.
+sigset_t terminal_stop() { return only(SIGTTOU); }
+
+// Writes `bytes` on `fd` as far as they go without waiting: a signal that
 // ends the program must end it at once, even on a terminal that has stopped
-// reading (a stalled connection, XOFF). Through a description of our own, so
-// that nobody else sharing the terminal sees O_NONBLOCK; failing that, the
-// flag is set on the shared one just for this write. Returns how many bytes
-// went; `stalled` tells whether the rest waits for the terminal to read again.
-std::size_t write_leave_without_waiting(bool& stalled) {
-  int fd = leave_fd_nonblocking;
+// reading (a stalled connection, XOFF). On the terminal through a description
+// of our own, so that nobody else sharing it sees O_NONBLOCK; failing that,
+// the flag is set on the shared one just for this write. Returns how many
+// bytes went; `stalled` tells whether the rest waits for the reader to read
+// again (false after an error: errno says which).
+std::size_t write_without_waiting(int fd, const char* bytes, std::size_t count, bool& stalled) {
   int flags = -1;
-  if (fd < 0) {
-    fd = leave_fd;
+  if (fd == leave_fd && leave_fd_nonblocking >= 0) {
+    fd = leave_fd_nonblocking;
+  } else {
     flags = fcntl(fd, F_GETFL);
     if (flags < 0 || (flags & O_NONBLOCK) || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) flags = -1;
   }
   std::size_t sent = 0;
   stalled = false;
-  while (sent < leave_length) {
-    ssize_t n = ::write(fd, leave_bytes + sent, leave_length - sent);
+  while (sent < count) {
+    ssize_t n = ::write(fd, bytes + sent, count - sent);
     if (n > 0) {
       sent += static_cast<std::size_t>(n);
     } else if (n == 0 || errno != EINTR) {
-      // EAGAIN, or nothing written: the terminal takes no more
+      // EAGAIN, or nothing written: the reader takes no more
       stalled = n == 0 || errno == EAGAIN || errno == EWOULDBLOCK;
       break;
     }
   }
+  const int saved_errno = errno;
   if (flags >= 0) fcntl(fd, F_SETFL, flags);
+  errno = saved_errno;
   return sent;
 }
 
-// The terminal has stopped reading and holds the start of a frame, whose end
-// (the cursor shown again) will never come, and a dying program cannot wait
-// for it to read again. A child waits instead: a blocking write of the rest
-// of the leave sequence, which the terminal then reads right after what it
-// holds, and nothing more (the settings are the parent's to put back). Its
-// signals take their default actions, so that a kill ends it and a terminal
-// stop applies to it as to any job; but for the hang-up that a dying session
-// leader's foreground group gets: a terminal that really hangs up fails the
-// write instead. _Fork, not fork: no atfork handler runs in a signal handler.
-void leave_after_the_stall(std::size_t sent) {
-  if (_Fork() != 0) return;  // the parent, or no child: the parent dies as before
+std::size_t write_leave_without_waiting(bool& stalled) {
+  return write_without_waiting(leave_fd, leave_bytes, leave_length, stalled);
+}
+
+// ---- The program's output, and the break key while it waits ----
+
+// The descriptor the program is writing its output on (write_output), -1
+// while it is not; and its status flags, where the break key made it
+// non-blocking so that the write stops waiting.
+volatile std::sig_atomic_t writing_fd = -1;
+volatile std::sig_atomic_t writing_flags = -1;
+
+// Once the break key has come while output waited, the program's end waits
+// for nothing: what the readers cannot take at once is written by a child of
+// its own after the program has ended, for each descriptor in the order it
+// came. Only outside the handlers.
+bool ending_without_waiting = false;
+struct Later {
+  int fd = -1;
+  std::string bytes;
+};
+Later later[2];
+
+// Closes every descriptor but `keep`, however high: a descriptor above the
+// limit on open files stays open when the limit is lowered, so a loop up to
+// the limit is only the way where the kernel has no close_range.
+int descriptor_bound = 1024;  // the limit on open files when last looked at
+void close_all_but(int keep) {
+#ifdef CLOSE_RANGE_UNSHARE
+  const auto k = static_cast<unsigned>(keep);
+  if (close_range(k + 1, ~0U, 0) == 0 && (k == 0 || close_range(0, k - 1, 0) == 0)) return;
+#endif
+  for (int other = 0; other < descriptor_bound; ++other) {
+    if (other != keep) ::close(other);
+  }
+}
+
+void note_descriptor_bound() {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  constexpr rlim_t most = 1 << 20;  // the kernel's own default ceiling
+  descriptor_bound = static_cast<int>(std::max<rlim_t>(std::min(limit.rlim_cur, most), 1024));
+}
+
+// A terminal (or a pipe) that has stopped reading holds what it has taken,
+// and a program that ends cannot wait for it to read again. A child waits
+// instead: a blocking write of the rest, which the reader then takes right
+// after what it holds, and nothing more (the settings are the parent's to put
+// back). Its signals take their default actions, so that a kill ends it and
+// a terminal stop applies to it as to any job; but for the hang-up that a
+// dying session leader's foreground group gets, which the child never takes
+// for its parent's (it is held from before the fork until it is ignored): a
+// terminal that really hangs up fails the write instead. Nothing else of the
+// program's stays open: a pipe's reader waits for its end, not for a
+// terminal that does not read. _Fork, not fork: no atfork handler runs in a
+// signal handler.
+void write_later(int fd, const char* bytes, std::size_t length) {
+  const sigset_t hangup = only(SIGHUP);
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &hangup, &before);
+  if (_Fork() != 0) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return;  // the parent, or no child: the parent ends as before
+  }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &ignore, nullptr);  // one already pending goes with it
   for (int sig = 1; sig < NSIG; ++sig) {
     struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) != 0 || (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN)) continue;
+    if (sig == SIGHUP || sigaction(sig, nullptr, &old) != 0 ||
+        (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN))
+      continue;
     struct sigaction plain {};
-    if (sig == SIGHUP) {
-      plain.sa_handler = SIG_IGN;
-    } else {
-      plain.sa_handler = SIG_DFL;
-    }
+    plain.sa_handler = SIG_DFL;
     sigaction(sig, &plain, nullptr);
   }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  const int fd = leave_fd_nonblocking >= 0 ? leave_fd_nonblocking : leave_fd;
-  // Nothing else of the program's stays open: a pipe's reader waits for its
-  // end, not for a terminal that does not read.
-  for (int other = 0; other < 1024; ++other) {
-    if (other != fd) ::close(other);
-  }
+  close_all_but(fd);
   const int flags = fcntl(fd, F_GETFL);
   if (fd == leave_fd_nonblocking && flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  while (sent < leave_length) {
-    ssize_t n = ::write(fd, leave_bytes + sent, leave_length - sent);
+  std::size_t sent = 0;
+  while (sent < length) {
+    ssize_t n = ::write(fd, bytes + sent, length - sent);
     if (n > 0) {
       sent += static_cast<std::size_t>(n);
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -140,6 +218,12 @@ void leave_after_the_stall(std::size_t sent) {
     }
   }
   _exit(0);
+}
+
+// The leave sequence's rest, once the terminal reads again: the end of a
+// frame that hid the cursor will never come.
+void leave_after_the_stall(std::size_t sent) {
+  write_later(leave_fd_nonblocking >= 0 ? leave_fd_nonblocking : leave_fd, leave_bytes + sent, leave_length - sent);
 }
 
 // Whether our process group holds terminal `fd` in the foreground; so is a
@@ -166,30 +250,12 @@ bool holds_raw_settings() {
 // runs there.
 bool terminal_is_ours() { return in_foreground(raw_active ? raw_fd : leave_fd) || holds_raw_settings(); }
 
-// Keeps SIGTTOU out while the terminal is put back from the background, where
-// the terminal would otherwise stop us for it, even on our way out.
-class TerminalStopHeld {
- public:
-  TerminalStopHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTTOU);
-    pthread_sigmask(SIG_BLOCK, &set, &old_);
-  }
-  ~TerminalStopHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-  TerminalStopHeld(const TerminalStopHeld&) = delete;
-  TerminalStopHeld& operator=(const TerminalStopHeld&) = delete;
-
- private:
-  sigset_t old_;
-};
-
 // The one way back to the terminal's own settings. Async-signal-safe, and
 // never waits for the terminal. On the way out (`dying`), what of the leave
 // sequence a stalled terminal did not take goes later, from a child.
 void restore_now(bool dying) {
   if (!terminal_is_ours()) return;
-  TerminalStopHeld held;
+  const SignalsHeld held(terminal_stop());
   bool stalled = false;
   std::size_t sent = 0;
   if (leave_active && leave_fd >= 0) sent = write_leave_without_waiting(stalled);
@@ -210,22 +276,9 @@ sigset_t settings_signals() {
   return set;
 }
 
-// Keeps those handlers out while the settings and raw_active change together:
+// Those handlers are held while the settings and raw_active change together:
 // a SIGCONT between putting the saved settings back and marking raw mode off
 // would put raw mode back for good.
-class SettingsHandlersHeld {
- public:
-  SettingsHandlersHeld() {
-    sigset_t set = settings_signals();
-    pthread_sigmask(SIG_BLOCK, &set, &old_);
-  }
-  ~SettingsHandlersHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-  SettingsHandlersHeld(const SettingsHandlersHeld&) = delete;
-  SettingsHandlersHeld& operator=(const SettingsHandlersHeld&) = delete;
-
- private:
-  sigset_t old_;
-};
 
 // Every handler runs with those held too, so none of them can run in the
 // middle of another's restore.
@@ -237,29 +290,20 @@ void set_handler(int sig, void (*handler)(int), int flags) {
   sigaction(sig, &sa, nullptr);
 }
 
-// Every signal held while handlers are installed (see take_over). The crash
-// signals too: nothing faults in here.
-class AllSignalsHeld {
- public:
-  AllSignalsHeld() {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old_);
-  }
-  ~AllSignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-  AllSignalsHeld(const AllSignalsHeld&) = delete;
-  AllSignalsHeld& operator=(const AllSignalsHeld&) = delete;
-
- private:
-  sigset_t old_;
-};
+// Every signal, held while handlers are installed (see take_over). The crash
+// signals too: nothing faults in there.
+sigset_t every_signal() {
+  sigset_t all;
+  sigfillset(&all);
+  return all;
+}
 
 // Installs handler only while the signal has its default action: one ignored
 // when the program started stays ignored (nohup, a shell without job control
 // starting a background job), and one that something else already handles (a
 // sanitizer's or a profiler's runtime) stays theirs. One call sets it and
 // tells what was there, and the rare one that was not ours to take is put
-// back: a start makes some fifty of these. Called only while AllSignalsHeld,
+// back: a start makes some fifty of these. Called only while every signal is held,
 // so no signal meets the handler before it is put back.
 void take_over(int sig, void (*handler)(int), int flags) {
   struct sigaction sa {};
@@ -275,9 +319,7 @@ void take_over(int sig, void (*handler)(int), int flags) {
 // signal is blocked): the process dies or stops as it would have without us.
 void raise_default(int sig) {
   set_handler(sig, SIG_DFL, 0);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
+  const sigset_t set = only(sig);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   static_cast<void>(raise(sig));  // the callers go on as if the default action had done nothing
 }
@@ -295,7 +337,7 @@ void raise_default(int sig) {
 // on these signals, see enter_raw), so they go with it.
 void drop_unread_keys() {
   if (!raw_active || !terminal_is_ours()) return;
-  TerminalStopHeld held;
+  const SignalsHeld held(terminal_stop());
   tcflush(raw_fd, TCIFLUSH);
 }
 
@@ -339,10 +381,19 @@ void on_continue(int) {
   errno = saved_errno;
 }
 
+// The break key. Output that waits for its reader must not hold it off: a
+// write in progress (or about to begin) is made non-blocking, so that it
+// returns now, whether it waits already (then the signal alone would end the
+// wait) or would start to.
 void on_interrupt(int) {
   int saved_errno = errno;
   break_flag = 1;
   wake();
+  const int fd = writing_fd;
+  if (fd >= 0 && writing_flags < 0) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK) && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) writing_flags = flags;
+  }
   errno = saved_errno;
 }
 
@@ -353,9 +404,72 @@ void on_resize(int) {
   errno = saved_errno;
 }
 
-void at_exit() { restore(); }
+// Waits until `fd` has room, or the break key comes: only while it waits is
+// the break key let in, so that one coming just before is not missed.
+bool wait_for_room(int fd) {
+  sigset_t before;
+  const sigset_t interrupt = only(SIGINT);
+  pthread_sigmask(SIG_BLOCK, &interrupt, &before);
+  int ready = 0;
+  if (!break_flag) {
+    struct pollfd p = {fd, POLLOUT, 0};
+    ready = ppoll(&p, 1, nullptr, &before);
+  }
+  const int saved_errno = errno;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = saved_errno;
+  return ready >= 0 || errno == EINTR;
+}
 
-}  // namespace
+// What the reader of `fd` could not take at once, for a child to write later.
+void keep_for_later(int fd, const char* bytes, std::size_t count) {
+  for (Later& l : later) {
+    if (l.fd == fd || l.fd < 0) {
+      l.fd = fd;
+      l.bytes.append(bytes, count);
+      return;
+    }
+  }
+}
+
+// After the end's last write: a child for each reader that still has bytes
+// to take.
+void write_the_rest_later() {
+  note_descriptor_bound();
+  for (Later& l : later) {
+    if (l.fd >= 0 && !l.bytes.empty()) write_later(l.fd, l.bytes.data(), l.bytes.size());
+    l.bytes.clear();
+  }
+}
+
+// The end's output once the break key has come while output waited: written
+// while the reader takes it, the rest kept, in order, for later once the
+// reader has taken nothing for a while. A terminal that reads on gets it all
+// from the program itself, before its shell writes the next prompt; only one
+// that has stopped reading gets the rest from the child.
+bool write_output_without_waiting(int fd, const char* bytes, std::size_t count) {
+  for (Later& l : later) {
+    if (l.fd == fd && !l.bytes.empty()) {
+      l.bytes.append(bytes, count);
+      return true;
+    }
+  }
+  constexpr int stall_ms = 100;  // a reader that takes nothing for this long has stopped reading
+  for (;;) {
+    bool stalled = false;
+    const std::size_t sent = write_without_waiting(fd, bytes, count, stalled);
+    if (sent == count) return true;
+    if (!stalled) return false;  // an error: errno says which
+    bytes += sent;
+    count -= sent;
+    struct pollfd p = {fd, POLLOUT, 0};
+    if (sent == 0 && poll(&p, 1, stall_ms) == 0) break;
+  }
+  keep_for_later(fd, bytes, count);
+  return true;
+}
+
+void at_exit() { restore(); }
 
 // Whether `sig` would be discarded: ignored, or blocked.
 bool signal_held(int sig) {
@@ -364,6 +478,8 @@ bool signal_held(int sig) {
   return (sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) ||
          (pthread_sigmask(SIG_BLOCK, nullptr, &mask) == 0 && sigismember(&mask, sig) == 1);
 }
+
+}  // namespace
 
 bool enter_raw(int fd, Signals signals) {
   struct termios current;
@@ -402,7 +518,7 @@ bool enter_raw(int fd, Signals signals) {
   // read() returns as soon as one byte is there; timeouts come from poll().
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  SettingsHandlersHeld held;
+  const SignalsHeld held(settings_signals());
   raw_settings = raw;
   std::atomic_signal_fence(std::memory_order_release);  // raw_settings, saved_settings, raw_fd first
   raw_active = 1;                                       // before tcsetattr: a signal right after it must restore
@@ -415,14 +531,58 @@ bool enter_raw(int fd, Signals signals) {
 }
 
 void restore() {
-  if (leave_active && leave_fd >= 0) write_all(leave_fd, leave_bytes, leave_length);
+  if (leave_active && leave_fd >= 0) write_output(leave_fd, leave_bytes, leave_length);
   leave_active = 0;
-  SettingsHandlersHeld held;  // SIGTTOU among them: from the background, only what is still ours is put back
-  if (raw_active) {
-    // TCSADRAIN: what was written is shown before the terminal changes back.
-    if (terminal_is_ours()) tcsetattr(raw_fd, TCSADRAIN, &saved_settings);
-    raw_active = 0;
+  {
+    // SIGTTOU among them: from the background, only what is still ours is put back.
+    const SignalsHeld held(settings_signals());
+    if (raw_active) {
+      // TCSADRAIN: what was written is shown before the terminal changes
+      // back, unless the end waits for nothing (the output processing, which
+      // is all that would apply to it, is the same in both settings).
+      if (terminal_is_ours()) tcsetattr(raw_fd, ending_without_waiting ? TCSANOW : TCSADRAIN, &saved_settings);
+      raw_active = 0;
+    }
   }
+  if (ending_without_waiting) write_the_rest_later();
+}
+
+bool write_output(int fd, const char* bytes, std::size_t count) {
+  if (!ending_without_waiting) {
+    writing_fd = fd;
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // before the look at the break flag
+    bool failed = false;
+    while (count > 0 && !break_flag) {
+      const ssize_t n = ::write(fd, bytes, count);
+      if (n > 0) {
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // Someone else made the shared description non-blocking (or the
+        // break key did, which the loop's condition sees): a slow reader is
+        // no write error.
+        if (writing_flags < 0 && !wait_for_room(fd)) failed = true;
+        if (failed) break;
+      } else {
+        failed = true;
+        break;
+      }
+    }
+    const int saved_errno = errno;
+    writing_fd = -1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the handler no longer changes the flags
+    if (writing_flags >= 0) {
+      fcntl(fd, F_SETFL, writing_flags);
+      writing_flags = -1;
+    }
+    errno = saved_errno;
+    if (failed) return false;
+    if (count == 0) return true;
+    ending_without_waiting = true;  // the break key came: the end waits for nothing
+  }
+  return write_output_without_waiting(fd, bytes, count);
 }
 
 void set_leave_sequence(int fd, std::string_view bytes) {
@@ -449,8 +609,9 @@ void set_input_give_back(off_t offset) {
 void install_exit_handlers(bool interrupt_ends) {
   if (exit_handlers_installed) return;
   exit_handlers_installed = true;
+  note_descriptor_bound();
   static_cast<void>(std::atexit(at_exit));  // fails only when out of memory, before raw mode
-  const AllSignalsHeld held;
+  const SignalsHeld held(every_signal());
   // Every other signal whose default action ends the program, sent by a user,
   // a parent or a limit (the CPU time or file size limit): restore, then die
   // by it. The crash signals (abort() from an uncaught exception, a fault)
@@ -476,7 +637,7 @@ void ignore_broken_pipe() { set_handler(SIGPIPE, SIG_IGN, 0); }
 void install_break_handler() {
   wakes_installed = true;
   // No SA_RESTART: a blocking read or poll returns at once with EINTR.
-  const AllSignalsHeld held;
+  const SignalsHeld held(every_signal());
   take_over(SIGINT, on_interrupt, 0);
   set_handler(SIGWINCH, on_resize, SA_RESTART);
 }

@@ -32,6 +32,16 @@ bool enter_raw(int fd, Signals signals);
 // a view is active; afterwards neither is. Safe to call any number of times.
 void restore();
 
+// Writes all of `bytes` on `fd`, the program's own output (standard output,
+// the keyboard's terminal), waiting for a slow reader as a blocking write
+// does; false on an error, which errno tells. But the break key is heeded
+// while it waits: once the break key has come, the program's output goes as
+// far as it can without waiting, and what its readers have not taken when
+// restore() has run is written by a child after the program has ended, so
+// that the break key ends it at once even on a terminal that has stopped
+// reading or into a pipe that nobody reads.
+bool write_output(int fd, const char* bytes, std::size_t count);
+
 // The bytes written to `fd` when the terminal is restored (at most 63; longer
 // input is cut). Set once when a view starts drawing on fd.
 void set_leave_sequence(int fd, std::string_view bytes);

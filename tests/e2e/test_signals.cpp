@@ -3,11 +3,13 @@
 // no shell does job control for it, as for the command of a tmux window or of
 // `ssh -t`), and the test reads the terminal's settings through a descriptor
 // of its own: whatever ends the program, they must be back as they were.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -69,6 +71,10 @@ struct Setup {
   bool background = false;
   // The most descriptors the program may have open (ulimit -n), 0: as ever.
   int descriptor_limit = 0;
+  // A descriptor this high, above the limit on open files, that the program
+  // inherits: the write end of a pipe whose read end the test keeps
+  // (PtyProgram::high_reader), 0: none.
+  int high_descriptor = 0;
 };
 
 // Set in the job-control "shell" below by its SIGUSR1 and SIGUSR2.
@@ -109,6 +115,11 @@ class PtyProgram {
     std::vector<const char*> envp;
     for (const std::string& e : environment) envp.push_back(e.c_str());
     envp.push_back(nullptr);
+    int high_pipe[2] = {-1, -1};
+    if (setup.high_descriptor > 0 && pipe2(high_pipe, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "pipe";
+      return;
+    }
     int pid_pipe[2];
     if (pipe2(pid_pipe, O_CLOEXEC) != 0) {
       ADD_FAILURE() << "pipe";
@@ -179,6 +190,15 @@ class PtyProgram {
       dup2(fd, 2);
       if (fd > 2) ::close(fd);
       if (setup.ignored) signal(setup.ignored, SIG_IGN);
+      if (setup.high_descriptor > 0) {
+        // Opened under a higher limit, which is then put back: the
+        // descriptor stays open, above the usual limit.
+        struct rlimit limit {};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        const struct rlimit high = {static_cast<rlim_t>(setup.high_descriptor + 1), limit.rlim_max};
+        if (setrlimit(RLIMIT_NOFILE, &high) != 0 || dup2(high_pipe[1], setup.high_descriptor) < 0) _exit(126);
+        setrlimit(RLIMIT_NOFILE, &limit);
+      }
       if (setup.descriptor_limit > 0) {
         // Only the standard three open, whatever the test runner left open.
         for (int d = 3; d < 1024; ++d) ::close(d);
@@ -190,6 +210,8 @@ class PtyProgram {
       _exit(127);
     }
     ::close(pid_pipe[1]);
+    if (high_pipe[1] >= 0) ::close(high_pipe[1]);
+    high_reader_ = high_pipe[0];
     program_ = pid_;
     if (setup.job_control && ::read(pid_pipe[0], &program_, sizeof program_) != sizeof program_) {
       ADD_FAILURE() << "no job";
@@ -208,6 +230,7 @@ class PtyProgram {
     if (reader_.joinable()) reader_.join();
     if (terminal_ >= 0) ::close(terminal_);
     if (master_ >= 0) ::close(master_);
+    if (high_reader_ >= 0) ::close(high_reader_);
   }
 
   PtyProgram(const PtyProgram&) = delete;
@@ -226,7 +249,8 @@ class PtyProgram {
   bool wait_stopped() {
     return wait([&] { return stopped(); }, 60s);
   }
-  int terminal() const { return terminal_; }  // the test's own descriptor on it
+  int terminal() const { return terminal_; }        // the test's own descriptor on it
+  int high_reader() const { return high_reader_; }  // see Setup::high_descriptor
   const struct termios& initial() const { return initial_; }
   struct termios settings() const {
     struct termios t {};
@@ -392,6 +416,7 @@ class PtyProgram {
 
   int master_ = -1;
   int terminal_ = -1;
+  int high_reader_ = -1;
   struct termios initial_ {};
   pid_t pid_ = -1;      // the child the test waits for
   pid_t program_ = -1;  // the program: the same, or the job under it
@@ -563,6 +588,110 @@ TEST(StalledTerminal, TheCursorComesBackOnceTheTerminalReadsAgain) {
       EXPECT_EQ(describe(p.settings()), describe(p.initial()));
     }
   }
+}
+
+// The processes whose parent this test is, each with its state letter.
+std::vector<std::pair<pid_t, char>> children_of_the_test() {
+  std::vector<std::pair<pid_t, char>> children;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return children;
+  while (const struct dirent* entry = readdir(proc)) {
+    const long pid = std::strtol(entry->d_name, nullptr, 10);
+    if (pid <= 0) continue;
+    const std::string stat = e2e::proc_file(pid, "stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    char state = 0;
+    long parent = 0;
+    if (fields >> state >> parent && parent == getpid()) children.emplace_back(static_cast<pid_t>(pid), state);
+  }
+  closedir(proc);
+  return children;
+}
+
+// Whether process `pid` is blocked in write().
+bool blocked_writing(pid_t pid) {
+  std::istringstream f(e2e::proc_file(pid, "syscall"));
+  std::string number;
+  f >> number;
+  return number == std::to_string(SYS_write);
+}
+
+// Whether a signal waits for process `pid`, for it alone or for its group.
+bool signal_on_its_way(pid_t pid) {
+  std::istringstream f(e2e::proc_file(pid, "status"));
+  std::string field;
+  while (f >> field) {
+    std::string mask;
+    if ((field == "SigPnd:" || field == "ShdPnd:") && f >> mask && std::strtoull(mask.c_str(), nullptr, 16) != 0)
+      return true;
+  }
+  return false;
+}
+
+// The terminal has stopped reading before a long drawing, whose frames it
+// cannot all take: the program blocks in a write, however fast it draws. A
+// signal that ends it, and the break key alike, end it at once; what the
+// terminal has not taken of its end comes from one child of its own, which
+// holds nothing but the terminal open (a pipe on a descriptor above 1024
+// gets its end of file at once) and is not taken in by the hang-up that the
+// program, the leader of the terminal's session, leaves behind: no
+// grandchild. Once the terminal reads again, the cursor is back, and after
+// the break key "^C" with it. Repeated, since where the write is cut differs.
+TEST(StalledTerminal, TheProgramEndsAtOnceAndOneChildHoldingOnlyTheTerminalWritesTheRest) {
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);  // the program's orphans become the test's
+  struct Case {
+    int signal;
+    int status;  // the exit status, or -1 for the end by the signal
+    const char* last;
+  };
+  const Case cases[] = {{SIGTERM, -1, ""}, {SIGINT, 255, "^C"}, {SIGHUP, -1, ""}};
+  for (const Case& c : cases) {
+    for (int run = 0; run < 4; ++run) {
+      SCOPED_TRACE("signal " + std::to_string(c.signal) + ", run " + std::to_string(run));
+      PtyProgram p("startri", {.high_descriptor = 1500});
+      ASSERT_TRUE(p.wait_output(":"));
+      ASSERT_TRUE(p.wait_raw());
+      p.wait_asleep();
+      p.pause_reading();
+      const std::size_t mark = p.output().size();
+      p.type("30000\r");
+      ASSERT_TRUE(p.wait_writing());
+      p.send(c.signal);
+      const End end = p.wait_end(10s);
+      EXPECT_TRUE(end.ended) << "still running";
+      EXPECT_EQ(end.signal, c.status < 0 ? c.signal : 0);
+      EXPECT_EQ(end.status, c.status);
+      struct pollfd hang_up = {p.high_reader(), POLLIN, 0};
+      EXPECT_EQ(poll(&hang_up, 1, 10000), 1) << "the pipe's end of file held up";
+      // Settled: a child blocked in its write with no signal on its way to
+      // it, any other gone or a zombie; none at all where the terminal took
+      // the end whole.
+      std::vector<std::pair<pid_t, char>> children;
+      EXPECT_TRUE(p.wait_until(
+          [&] {
+            children = children_of_the_test();
+            for (const auto& [pid, state] : children) {
+              if (state != 'Z' && (!blocked_writing(pid) || signal_on_its_way(pid))) return false;
+            }
+            return true;
+          },
+          10s));
+      EXPECT_LE(children.size(), 1u) << "more than one child";
+      EXPECT_EQ(describe(p.settings()), describe(p.initial()));
+      p.resume_reading();
+      EXPECT_TRUE(p.wait_until(
+          [&] {
+            const std::string out = p.output();
+            return cursor_shown(out) && out.find(c.last, mark) != std::string::npos;
+          },
+          10s))
+          << "the cursor stays hidden, or no " << c.last;
+      for (const auto& child : children) EXPECT_EQ(waitpid(child.first, nullptr, 0), child.first);
+    }
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 // ---- The suspend key where nothing stops the program ----

@@ -303,13 +303,27 @@ TEST(Streams, SeekableInputIsLeftAfterTheLastByteUsed) {
   }
 }
 
-// The same when a signal ends the program: what it used of a file is gone,
-// the rest is the next reader's. The program is drawing a triangle into a
-// pipe when the signal comes: one that is full (SIGTERM, SIGHUP), or whose
-// reader has gone (SIGPIPE).
+// The same when a signal or the break key ends the program: what it used of
+// a file is gone, the rest is the next reader's. The program is drawing a
+// triangle into a pipe when the signal comes: one that is full (SIGTERM,
+// SIGHUP, SIGINT), whose reader has gone (SIGPIPE), or that is read on
+// (SIGINT). The break key ends the program at once even while the pipe is
+// full; what it wrote last, "^C" and the line end, the pipe's reader still
+// gets.
 TEST(Streams, SeekableInputIsLeftAfterTheLastByteUsedWhenASignalEnds) {
-  for (int sig : {SIGTERM, SIGHUP, SIGPIPE}) {
-    SCOPED_TRACE("signal " + std::to_string(sig));
+  enum class Reader { stops, goes, reads };
+  struct Case {
+    int signal;
+    Reader reader;
+  };
+  const Case cases[] = {{SIGTERM, Reader::stops},
+                        {SIGHUP, Reader::stops},
+                        {SIGPIPE, Reader::goes},
+                        {SIGINT, Reader::stops},
+                        {SIGINT, Reader::reads}};
+  for (const Case& c : cases) {
+    const int sig = c.signal;
+    SCOPED_TRACE("signal " + std::to_string(sig) + ", reader " + std::to_string(static_cast<int>(c.reader)));
     char path[] = "/tmp/give-back-XXXXXX";
     const int made = mkstemp(path);
     ASSERT_GE(made, 0);
@@ -342,8 +356,15 @@ TEST(Streams, SeekableInputIsLeftAfterTheLastByteUsedWhenASignalEnds) {
       drawn.append(buffer, static_cast<std::size_t>(n));
     }
     ASSERT_GE(drawn.size(), 10000u);
-    if (sig == SIGPIPE) {
+    std::thread reader;
+    if (c.reader == Reader::goes) {
       ::close(out[0]);
+    } else if (c.reader == Reader::reads) {
+      reader = std::thread([&] {
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+          drawn.append(buffer, static_cast<std::size_t>(n));
+      });
+      kill(pid, sig);
     } else {
       // Blocked writing into the full pipe.
       const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -358,10 +379,31 @@ TEST(Streams, SeekableInputIsLeftAfterTheLastByteUsedWhenASignalEnds) {
       ASSERT_TRUE(blocked());
       kill(pid, sig);
     }
+    // Ended with nobody reading the full pipe.
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-    if (sig != SIGPIPE) ::close(out[0]);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    pid_t ended = 0;
+    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(2ms);
+    if (ended == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "still running with the pipe full";
+    }
+    if (sig == SIGINT) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    }
+    if (c.reader == Reader::stops && sig == SIGINT) {
+      for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        drawn.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (reader.joinable()) reader.join();
+    if (sig == SIGINT) {
+      EXPECT_EQ(drawn.substr(drawn.size() - 4), "^C\r\n");
+    }
+    if (c.reader != Reader::goes) ::close(out[0]);
     std::string rest;
     for (ssize_t n; (n = ::read(in, buffer, sizeof buffer)) > 0;) rest.append(buffer, static_cast<std::size_t>(n));
     EXPECT_EQ(rest, "rest\n");

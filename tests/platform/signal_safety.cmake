@@ -50,7 +50,12 @@ set(posix_safe
 # some of the above under the names glibc gives them for 64-bit file offsets
 # and times (_FILE_OFFSET_BITS=64, _TIME_BITS=64 on 32-bit targets).
 set(glibc_safe __errno_location open64 openat64 fcntl64 __fcntl_time64 __clock_gettime64)
-set(safe ${posix_safe} ${glibc_safe})
+# Linux: close_range(), which glibc makes the one system call, and which
+# closes each descriptor of the range as close() does. No call of POSIX's
+# list closes every descriptor: a loop of close() up to the limit on open
+# files misses those above it, kept open when the limit was lowered.
+set(linux_safe close_range)
+set(safe ${posix_safe} ${glibc_safe} ${linux_safe})
 
 # ---- The handlers, from the source ----
 
