@@ -358,6 +358,13 @@ void resume() {
   wake();
 }
 
+// The stop signals' handlers restart what they interrupt, but for SIGTTIN's:
+// the terminal sends it to a read from the background (continued there by a
+// kill -CONT), and that read, restarted once the shell has brought us back,
+// would wait for the next key, past the repaint that the resume asks for.
+// Interrupted, it is a wake instead.
+int stop_handler_flags(int sig) { return sig == SIGTTIN ? 0 : SA_RESTART; }
+
 // The suspend key, and the stops for using the terminal from the background
 // (sent by the terminal, or by anyone with kill): the terminal goes back to
 // the shell while we are stopped, whichever it was.
@@ -370,7 +377,7 @@ void on_stop(int sig) {
   // controls our process group (we lead our own session, as the command of a
   // terminal window or of ssh -t, or the parent has gone), and then no SIGCONT
   // comes. Either way the program goes on from here.
-  set_handler(sig, on_stop, SA_RESTART);
+  set_handler(sig, on_stop, stop_handler_flags(sig));
   resume();
   errno = saved_errno;
 }
@@ -540,7 +547,13 @@ void restore() {
       // TCSADRAIN: what was written is shown before the terminal changes
       // back, unless the end waits for nothing (the output processing, which
       // is all that would apply to it, is the same in both settings).
-      if (terminal_is_ours()) tcsetattr(raw_fd, ending_without_waiting ? TCSANOW : TCSADRAIN, &saved_settings);
+      // A signal without SA_RESTART (the break key, SIGTTIN) may cut the
+      // drain short: the settings are put back all the same.
+      if (terminal_is_ours()) {
+        const int when = ending_without_waiting ? TCSANOW : TCSADRAIN;
+        while (tcsetattr(raw_fd, when, &saved_settings) != 0 && errno == EINTR) {
+        }
+      }
       raw_active = 0;
     }
   }
@@ -628,7 +641,7 @@ void install_exit_handlers(bool interrupt_ends) {
 #endif
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) take_over(sig, on_fatal, 0);
   if (interrupt_ends) take_over(SIGINT, on_fatal, 0);
-  for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) take_over(sig, on_stop, SA_RESTART);
+  for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) take_over(sig, on_stop, stop_handler_flags(sig));
   set_handler(SIGCONT, on_continue, SA_RESTART);
 }
 

@@ -764,6 +764,36 @@ TEST(Suspend, UnderJobControlRestoresWhileStoppedAndRepaintsOnResume) {
   EXPECT_EQ(describe(p.settings()), describe(p.initial()));
 }
 
+// A stopped job continued from outside (kill -CONT) runs on in the
+// background, where its key wait's read of what is typed for the shell stops
+// it again (SIGTTIN). The shell takes those keys; when it brings the job back
+// (fg), the program is raw again and repaints at once, not once a key comes:
+// the read that the stop cut short does not wait for the next key.
+TEST(Suspend, ContinuedInTheBackgroundThenStoppedByItsReadItRepaintsOnFg) {
+  PtyProgram p("startri", {.job_control = true});
+  reach(p, startri_line_input);
+  const std::string raw = describe(p.settings());
+  ASSERT_TRUE(p.key_taken("2"));
+  p.type("\x1a");
+  ASSERT_TRUE(p.wait_stopped());
+  ASSERT_TRUE(p.wait_shell_has_terminal());
+  p.send(SIGCONT);
+  ASSERT_TRUE(p.wait_until([&] { return p.polling(); }, 60s));
+  p.type("ls\r");  // typed for the shell
+  ASSERT_TRUE(p.wait_stopped());
+  ASSERT_EQ(tcflush(p.terminal(), TCIFLUSH), 0);  // the shell read it
+  const std::size_t mark = p.output().size();
+  p.foreground();
+  EXPECT_TRUE(p.wait_output("trojkata:", mark, 10s)) << "not repainted";
+  EXPECT_EQ(describe(p.settings()), raw);
+  p.type("\r");
+  ASSERT_TRUE(p.wait_output("**", mark));
+  p.type("\r");
+  const End end = p.wait_end();
+  EXPECT_EQ(end.status, 0);
+  EXPECT_EQ(describe(p.settings()), describe(p.initial()));
+}
+
 // A stopped job killed from its shell (kill %1: SIGTERM, then SIGCONT) while
 // the shell holds the terminal: the program must not touch the terminal (it
 // would stop again for writing to it from the background, and could undo
