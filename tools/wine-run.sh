@@ -23,7 +23,7 @@ wineserver=${WINE_RUN_WINESERVER:-/usr/lib/wine/wineserver}
 
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-# Headless unless a caller (the console tests, under xvfb-run) gives a display.
+# Headless unless a caller (the console tests, on a virtual display) gives one.
 [ -n "${WINE_RUN_DISPLAY:-}" ] || unset DISPLAY WAYLAND_DISPLAY
 
 make_prefix() {

@@ -5,12 +5,10 @@
 #
 #   console_expect.sh WINDOWS_PROGRAM.exe SCRIPT SCRATCH WINE_RUN PREFIX DRIVER.exe
 set -euo pipefail
-# XVFB_DISPLAY: the virtual display's number, one for each test that runs at
-# the same time (xvfb-run -a picks the same free one for two at once).
 windows=$1 script=$2 scratch=$3 wine_run=$4 prefix=$5 driver=$6
 rm -rf "${scratch}"
 mkdir -p "${scratch}"
 winpath() { printf 'Z:%s' "$(realpath "$1" | tr / '\\')"; }
-WINE_RUN_DISPLAY=1 xvfb-run -n "${XVFB_DISPLAY:-99}" "${wine_run}" "${prefix}" "${driver}" "$(winpath "${windows}")" "$(winpath "${script}")" \
+WINE_RUN_DISPLAY=1 "$(dirname "$0")/with_display.sh" "${wine_run}" "${prefix}" "${driver}" "$(winpath "${windows}")" "$(winpath "${script}")" \
   >"${scratch}/windows.screens"
 diff -u "${script%.keys}.screens" "${scratch}/windows.screens"

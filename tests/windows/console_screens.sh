@@ -6,8 +6,6 @@
 #
 #   console_screens.sh NATIVE_PROGRAM WINDOWS_PROGRAM.exe SCRIPT SCRATCH WINE_RUN PREFIX DRIVER.exe
 set -euo pipefail
-# XVFB_DISPLAY: the virtual display's number, one for each test that runs at
-# the same time (xvfb-run -a picks the same free one for two at once).
 native=$1 windows=$2 script=$3 scratch=$4 wine_run=$5 prefix=$6 driver=$7
 rm -rf "${scratch}"
 mkdir -p "${scratch}"
@@ -86,7 +84,7 @@ settled() {
 
 # ---- The Windows program on a wine console ----
 winpath() { printf 'Z:%s' "$(realpath "$1" | tr / '\\')"; }
-SIZE=${size} WINE_RUN_DISPLAY=1 xvfb-run -n "${XVFB_DISPLAY:-99}" "${wine_run}" "${prefix}" "${driver}" "$(winpath "${windows}")" "$(winpath "${script}")" \
+SIZE=${size} WINE_RUN_DISPLAY=1 "$(dirname "$0")/with_display.sh" "${wine_run}" "${prefix}" "${driver}" "$(winpath "${windows}")" "$(winpath "${script}")" \
   > "${scratch}/windows.screens"
 
 if ! diff -u "${scratch}/native.screens" "${scratch}/windows.screens"; then

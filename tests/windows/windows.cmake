@@ -40,12 +40,10 @@ foreach(case help version series_byte_26 stream_byte_26 crlf_input series_closed
   set_tests_properties(WindowsStreams.${case} PROPERTIES LABELS "e2e;same-bytes" TIMEOUT 120)
 endforeach()
 
-# Each script names its program by the start of its file name. Each test has
-# a virtual display of its own, numbered from 170.
-set(display 170)
+# Each script names its program by the start of its file name. Each test
+# runs on a virtual display of its own (with_display.sh).
 file(GLOB screen_scripts ${CMAKE_CURRENT_LIST_DIR}/screens/*.keys)
 foreach(script IN LISTS screen_scripts)
-  math(EXPR display "${display} + 1")
   get_filename_component(case ${script} NAME_WE)
   string(REGEX REPLACE "_.*" "" program ${case})
   if(program MATCHES "sum$")
@@ -57,19 +55,18 @@ foreach(script IN LISTS screen_scripts)
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console_screens.sh ${native}
                    $<TARGET_FILE:${program}> ${script} ${CMAKE_CURRENT_BINARY_DIR}/screens/${case} ${wine_run}
                    ${wine_prefix} $<TARGET_FILE:console_driver>)
-  set_tests_properties(WindowsConsole.${case} PROPERTIES LABELS e2e TIMEOUT 180 ENVIRONMENT XVFB_DISPLAY=${display})
+  set_tests_properties(WindowsConsole.${case} PROPERTIES LABELS e2e TIMEOUT 180)
 endforeach()
 
 
 # What has no native twin: the screens kept beside the script.
 file(GLOB windows_only_scripts ${CMAKE_CURRENT_LIST_DIR}/windows_only/*.keys)
 foreach(script IN LISTS windows_only_scripts)
-  math(EXPR display "${display} + 1")
   get_filename_component(case ${script} NAME_WE)
   string(REGEX REPLACE "_.*" "" program ${case})
   add_test(NAME WindowsConsoleOnly.${case}
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console_expect.sh $<TARGET_FILE:${program}> ${script}
                    ${CMAKE_CURRENT_BINARY_DIR}/windows-only/${case} ${wine_run} ${wine_prefix}
                    $<TARGET_FILE:console_driver>)
-  set_tests_properties(WindowsConsoleOnly.${case} PROPERTIES LABELS e2e TIMEOUT 180 ENVIRONMENT XVFB_DISPLAY=${display})
+  set_tests_properties(WindowsConsoleOnly.${case} PROPERTIES LABELS e2e TIMEOUT 180)
 endforeach()
