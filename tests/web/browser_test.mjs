@@ -200,13 +200,15 @@ const cases = [
     steps: [['12'], [ctrl('\\')]], shellSays: 'Quit' },
   { name: 'startri: the break key at the final line', program: 'startri', status: 255,
     steps: [['2', Enter], ['ab'], [ctrl('c')]] },
-  { name: 'startri: the break key in the middle of a long drawing', program: 'startri', status: 255,
+  // The drawing is mostly done within the pause, so the key comes at its
+  // end or at its last line; breakMidDrawing has it surely in the drawing.
+  { name: 'startri: the break key at the end of a long drawing', program: 'startri', status: 255,
     steps: [['30000', Enter], [ctrl('c')]], loose: [1], pauseBefore: { 1: 700 } },
 ];
 
 // The phone's on-screen keys, each against the key it stands for in the pane.
 const phoneCases = [
-  { name: 'startri: Break on the screen in the middle of a long drawing', program: 'startri', status: 255,
+  { name: 'startri: Break on the screen at the end of a long drawing', program: 'startri', status: 255,
     steps: [['30000', Enter], [tap(ctrl('c'), 'Ctrl-C')]], loose: [1], pauseBefore: { 1: 700 } },
   { name: 'startri: Esc on the screen erases the line, Ctrl-D and Ctrl-F recall it, Enter ends it',
     program: 'startri', status: 0,
@@ -493,6 +495,43 @@ async function layout(page, profile) {
   }
 }
 
+// The break key in the middle of a long drawing, Ctrl-C or (touch) the
+// on-screen Break: the page's processor slowed twentyfold, so that the
+// drawing (some 0.1 s) lasts seconds, well past the key, which comes once
+// the drawing has scrolled the screen (the on-screen keys' places found
+// beforehand, as a finger knows them). The program ends with 255 and ^C
+// before it ever waits for its last line (no wait for a key begun after the
+// Enter).
+async function breakMidDrawing(page, what, touch) {
+  if (typeof page.emulateCPUThrottling !== 'function') throw new EngineCannot(engine, 'slow its processor down');
+  await startProgram(page, 'startri');
+  await typeInPage(page, ['30000']);
+  const places = touch ? await page.evaluate(() => ['Enter', 'Ctrl-C'].map((key) => {
+    const r = document.querySelector(`#keys button[data-key="${key}"]`).getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+  })) : null;
+  const press = (i) => touch ? page.touchscreen.tap(places[i].x, places[i].y) : typeInPage(page, [[Enter, ctrl('c')][i]]);
+  const before = await page.evaluate(() => window.page.times().typed);
+  await page.emulateCPUThrottling(20);
+  let entered;
+  try {
+    await press(0);
+    await page.waitForFunction((t) => window.page.times().typed > t, { timeout: 60000, polling: 20 }, before);
+    entered = await page.evaluate(() => window.page.times().typed);
+    await page.waitForFunction(() => window.page.terminal.buffer.active.baseY > 0, { timeout: 60000, polling: 20 });
+    await press(1);
+    await page.waitForFunction(() => window.page.state() === 'ended', { timeout: 60000, polling: 20 });
+  } finally {
+    await page.emulateCPUThrottling(null);
+  }
+  const [status, waiting] = await page.evaluate(() => [window.page.status(), window.page.times().waiting]);
+  const screen = await pageScreen(page);
+  check(status === 255 && screen.lines.some((line) => line.endsWith('^C')) && waiting < entered,
+    what,
+    `  status ${status}, a wait for a key ${waiting < entered ? 'before' : 'after'} the Enter\n  ` +
+    screen.lines.join('\n  '));
+}
+
 // The keyboard alone: Tab and Shift-Tab leave the terminal and come back,
 // typing nothing into the program's line, while it runs and after its end.
 const focused = (page) => page.evaluate(() => {
@@ -675,6 +714,10 @@ try {
     }
   }
   if (!only || only === 'restart') await restart(page);
+  if (!only || only === 'startri') {
+    const what = 'startri: the break key in the middle of a long drawing, slowed down';
+    await attempt(what, () => breakMidDrawing(page, what, false));
+  }
   if (!only || only === 'plot') {
     for (const p of plots) await plotOf(page, p);
     await noPlotForIntegerPrograms(page);
@@ -700,7 +743,11 @@ try {
       await attempt(profile.name, async () => {
         await useProfile(page, profile);
         await layout(page, profile);
-        if (profile.phone) for (const c of phoneCases) await runCase(page, c);
+        if (profile.phone) {
+          for (const c of phoneCases) await runCase(page, c);
+          const what = `${profile.name}: startri: Break on the screen in the middle of a long drawing`;
+          await attempt(what, () => breakMidDrawing(page, what, true));
+        }
         await audit(page, profile.name);
       });
     }
