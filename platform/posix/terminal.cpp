@@ -134,11 +134,12 @@ std::size_t write_leave_without_waiting(bool& stalled) {
 // non-blocking so that the write stops waiting.
 volatile std::sig_atomic_t writing_fd = -1;
 volatile std::sig_atomic_t writing_flags = -1;
+// The break key has come: the program is on its way out, whose output waits
+// for nothing (the console takes back break_flag when it acts on it).
+volatile std::sig_atomic_t break_came = 0;
 
-// Once the break key has come while output waited, the program's end waits
-// for nothing: what the readers cannot take at once is written by a child of
-// its own after the program has ended, for each descriptor in the order it
-// came. Only outside the handlers.
+// Once the break key has come, the program's end waits for nothing: what the readers cannot take at once is written by
+// a child of its own after the program has ended, for each descriptor in the order it came. Only outside the handlers.
 bool ending_without_waiting = false;
 struct Later {
   int fd = -1;
@@ -395,6 +396,7 @@ void on_continue(int) {
 void on_interrupt(int) {
   int saved_errno = errno;
   break_flag = 1;
+  break_came = 1;
   wake();
   const int fd = writing_fd;
   if (fd >= 0 && writing_flags < 0) {
@@ -418,7 +420,7 @@ bool wait_for_room(int fd) {
   const sigset_t interrupt = only(SIGINT);
   pthread_sigmask(SIG_BLOCK, &interrupt, &before);
   int ready = 0;
-  if (!break_flag) {
+  if (!break_came) {
     struct pollfd p = {fd, POLLOUT, 0};
     ready = ppoll(&p, 1, nullptr, &before);
   }
@@ -563,9 +565,9 @@ void restore() {
 bool write_output(int fd, const char* bytes, std::size_t count) {
   if (!ending_without_waiting) {
     writing_fd = fd;
-    std::atomic_signal_fence(std::memory_order_seq_cst);  // before the look at the break flag
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // before the look at break_came
     bool failed = false;
-    while (count > 0 && !break_flag) {
+    while (count > 0 && !break_came) {
       const ssize_t n = ::write(fd, bytes, count);
       if (n > 0) {
         bytes += n;
@@ -593,7 +595,7 @@ bool write_output(int fd, const char* bytes, std::size_t count) {
     errno = saved_errno;
     if (failed) return false;
     if (count == 0) return true;
-    ending_without_waiting = true;  // the break key came: the end waits for nothing
+    ending_without_waiting = true;  // the break key has come: the end waits for nothing
   }
   return write_output_without_waiting(fd, bytes, count);
 }

@@ -35,8 +35,8 @@ void restore();
 // Writes all of `bytes` on `fd`, the program's own output (standard output,
 // the keyboard's terminal), waiting for a slow reader as a blocking write
 // does; false on an error, which errno tells. But the break key is heeded
-// while it waits: once the break key has come, the program's output goes as
-// far as it can without waiting, and what its readers have not taken when
+// while it waits: once the break key has come, the program's output goes
+// only while its readers take it, and what they have not taken when
 // restore() has run is written by a child after the program has ended, so
 // that the break key ends it at once even on a terminal that has stopped
 // reading or into a pipe that nobody reads.

@@ -527,6 +527,9 @@ TEST(StalledTerminal, ASignalStillEndsTheProgramAtOnce) {
       {"startri", "", SIGUSR1},
       {"startri", "5", SIGHUP},
       {"notecombo", "1", SIGQUIT},
+      // The break key: its "^C" is a write that cannot finish.
+      {"startri", "", SIGINT},
+      {"notecombo", "1", SIGINT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + (*c.typed ? " writing" : " waiting") + ", signal " +
@@ -543,7 +546,11 @@ TEST(StalledTerminal, ASignalStillEndsTheProgramAtOnce) {
     p.send(c.signal);
     const End end = p.wait_end();
     EXPECT_TRUE(end.ended) << "still running";
-    EXPECT_EQ(end.signal, c.signal);
+    if (c.signal == SIGINT) {
+      EXPECT_EQ(end.status, 255);
+    } else {
+      EXPECT_EQ(end.signal, c.signal);
+    }
     EXPECT_EQ(describe(p.settings()), describe(p.initial()));
     tcflow(p.terminal(), TCOON);
   }
