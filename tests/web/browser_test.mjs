@@ -603,6 +603,20 @@ async function focusShown(page) {
     'every stop of Tab shows its focus', `  ${JSON.stringify(seen)}`);
 }
 
+// A letter that comes with no key (puppeteer types one the keyboard's layout
+// lacks as text alone, as an emoji panel or dictation does) still reaches the
+// program after the focus has left the terminal with Tab and come back by a
+// click, which no keyup of the terminal's follows.
+async function letterAfterTabOut(page) {
+  await startProgram(page, 'pisum');
+  await page.keyboard.press('Tab');
+  await page.click('#terminal');
+  await page.keyboard.type('ą');
+  const screen = await pageSettled(page);
+  check(screen.lines[0] === 'Podaj dokladnosc: ą', 'pisum: a letter with no key, after Tab out and a click back',
+    `  line ${JSON.stringify(screen.lines[0])}`);
+}
+
 // A key typed after a click on the text beside the terminal reaches the
 // program, the focus with it.
 async function typedAfterClick(page) {
@@ -727,6 +741,7 @@ try {
     await attempt('the keyboard alone', () => keyboardOnly(page));
     await attempt('every focus shown', () => focusShown(page));
     await attempt('a key after a click beside the terminal', () => typedAfterClick(page));
+    await attempt('a letter with no key after Tab out', () => letterAfterTabOut(page));
   }
   if (!only || only === 'screen reader') await attempt('what a screen reader gets', () => screenReader(page));
   if (!only || only === 'address') await addressChanges(page);

@@ -48,7 +48,8 @@ terminal.textarea.setAttribute('aria-describedby', 'way-out');
 // the keyboard's layout lacks) is taken here.
 let keyDown = false;
 terminal.textarea.addEventListener('keydown', () => { keyDown = true; });
-terminal.textarea.addEventListener('keyup', () => { keyDown = false; });
+// (A Tab's keyup comes to where the focus went.)
+for (const type of ['keyup', 'blur']) terminal.textarea.addEventListener(type, () => { keyDown = false; });
 terminal.textarea.addEventListener('input', (event) => {
   if (event.inputType === 'insertText' && event.data && !keyDown) terminal.input(event.data);
   keyDown = false;
