@@ -18,10 +18,12 @@ upstream="${version%-*}"
 epoch="$(dpkg-parsechangelog -S Timestamp)"
 tarball="${out}/consoleseries_${upstream}.orig.tar.xz"
 
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+# A git checkout of its own (not a copy inside another checkout's ignored
+# build folder, as tools/source-package.sh makes one).
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
   list() { git ls-files -z --cached --others --exclude-standard; }
 else
-  list() { find . -path ./build -prune -o -path ./.cache -prune -o -path ./.git -prune -o -type f -printf '%P\0'; }
+  list() { find . \( -path ./build -o -path ./.cache -o -path ./.git -o -path './obj-*' \) -prune -o -type f -printf '%P\0'; }
 fi
 # Deleted but not yet committed files are gone from the tree: left out.
 list | grep -zv '^debian/' | while IFS= read -r -d '' file; do

@@ -23,7 +23,7 @@ version="$(dpkg-parsechangelog -S Version)"
 arch="$(dpkg --print-architecture)"
 src="${scratch}/consoleseries-${version%-*}"
 mkdir -p "${src}"
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
   git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - --no-recursion --ignore-failed-read -- | tar -xf - -C "${src}"
 else
   tar -cf - --exclude=./build --exclude=./.cache . | tar -xf - -C "${src}"
