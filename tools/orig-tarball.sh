@@ -28,7 +28,7 @@ fi
 # Deleted but not yet committed files are gone from the tree: left out.
 list | grep -zv '^debian/' | while IFS= read -r -d '' file; do
   [ -e "${file}" ] && printf '%s\0' "${file}"
-done |
+done | LC_ALL=C sort -z |
   tar --create --no-recursion --sort=name --format=gnu --owner=0 --group=0 --numeric-owner \
       --mode=go-w,u+w,a+rX --mtime="@${epoch}" --transform="s,^,consoleseries-${upstream}/," \
       --null --files-from=- |
