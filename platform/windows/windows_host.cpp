@@ -334,14 +334,10 @@ bool WindowsHost::enter_raw(RawKeys keys) {
   } else {
     mode &= ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT);  // Ctrl-C the key 3
   }
-  raw_ = SetConsoleMode(input_, mode) != 0;
-  return raw_;
+  return SetConsoleMode(input_, mode) != 0;
 }
 
-void WindowsHost::restore() {
-  restore_console_modes();
-  raw_ = false;
-}
+void WindowsHost::restore() { restore_console_modes(); }
 
 InputRead WindowsHost::read_failed(DWORD error) {
   InputRead read{InputRead::Result::failed};

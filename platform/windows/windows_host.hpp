@@ -68,7 +68,6 @@ class WindowsHost final : public Host {
   int output_errno_ = 0;       // the first failed write's (EBADF: no standard output at start)
   HANDLE keyboard_ = nullptr;  // the console's screen buffer, for a screen while standard output is redirected
   bool interrupt_ends_ = true;
-  bool raw_ = false;
   std::string line_;  // the rest of the console's line input
   // A key event repeated (a key held down): its keys, and how many times more.
   KeyDecoder::Step repeated_;
