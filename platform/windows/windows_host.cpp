@@ -296,6 +296,13 @@ const char* WindowsHost::output_error() { return output_errno_ != 0 ? error_text
 // consoles end it where the write error is met.
 bool WindowsHost::output_reader_gone() { return output_errno_ == EPIPE; }
 
+std::int64_t WindowsHost::output_file_offset() {
+  if (output_errno_ != 0 || output_console_ || output_ == nullptr || GetFileType(output_) != FILE_TYPE_DISK) return -1;
+  LARGE_INTEGER at{};
+  if (!SetFilePointerEx(output_, LARGE_INTEGER{}, &at, FILE_CURRENT)) return -1;
+  return at.QuadPart;
+}
+
 void WindowsHost::write_error_line(std::string_view line, bool after_text) {
   HANDLE h = standard_handle(STD_ERROR_HANDLE);
   if (h == nullptr) return;

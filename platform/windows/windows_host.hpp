@@ -31,6 +31,7 @@ class WindowsHost final : public Host {
   bool write_output(const char* bytes, std::size_t count) override;
   const char* output_error() override;
   bool output_reader_gone() override;
+  std::int64_t output_file_offset() override;
   void write_error_line(std::string_view line, bool after_text) override;
 
   bool open_keyboard_terminal() override;
