@@ -18,11 +18,12 @@ packages+=(g++-s390x-linux-gnu g++-powerpc64le-linux-gnu g++-riscv64-linux-gnu)
 # a virtual display for the console tests, nroff and col for the text manuals.
 packages+=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth groff-base bsdextrautils)
 
-# ---- web (tools/check.sh's stage of that name): emscripten; the browser
+# ---- web (tools/check.sh's stage of that name): emscripten, terser (the
+# page's JavaScript minified); the browser
 # test's three engines: chromium, firefox-esr and WebKitGTK's WebDriver with
 # its MiniBrowser, on an Xvfb display (xvfb above); and node with npm: the
 # machine's own where it has them (node 18 or later), else Debian's. ----
-packages+=(emscripten chromium firefox-esr webkit2gtk-driver)
+packages+=(emscripten node-terser chromium firefox-esr webkit2gtk-driver)
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   packages+=(nodejs npm)
 fi
