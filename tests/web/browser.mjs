@@ -56,6 +56,77 @@ function program(variable, names, what) {
   throw new Error(`no ${what} on PATH (${variable} names one)`);
 }
 
+// ---- a slower processor, where the protocol has none ----
+
+// The processes descended from `root` whose command line `wanted` accepts.
+function descendants(root, wanted) {
+  const parent = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      // The parent is the fourth field, after the name in parentheses.
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      parent.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // Gone since the listing.
+    }
+  }
+  const found = [];
+  for (const pid of parent.keys()) {
+    let up = parent.get(pid);
+    while (up && up !== root && parent.has(up)) up = parent.get(up);
+    if (up !== root) continue;
+    try {
+      // Some processes rewrite theirs as one string, the words apart.
+      if (wanted(readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/))) found.push(pid);
+    } catch {
+      // Gone since the listing.
+    }
+  }
+  return found;
+}
+
+// Chromium's CPU throttling where the protocol has none (WebKit's): the
+// engine's web content processes stopped for all but 1 ms of every `rate` ms
+// (SIGSTOP and SIGCONT), so that their code runs about `rate` times slower;
+// the driver and the browser's own process run on. rate null (or 1) ends it.
+function throttler(root, wanted) {
+  let timer = null, pids = [];
+  const signal = (name) => {
+    for (const pid of pids) {
+      try {
+        process.kill(pid, name);
+      } catch {
+        // Gone: a page reloaded into another process.
+      }
+    }
+  };
+  const end = () => {
+    clearTimeout(timer);
+    timer = null;
+    signal('SIGCONT');
+    pids = [];
+  };
+  process.once('exit', end);
+  return {
+    async set(rate) {
+      end();
+      if (!rate || rate <= 1) return;
+      pids = descendants(root(), wanted);
+      if (pids.length === 0) throw new Error('no web content process to slow down');
+      const cycle = () => {
+        signal('SIGCONT');
+        timer = setTimeout(() => {
+          signal('SIGSTOP');
+          timer = setTimeout(cycle, rate - 1);
+        }, 1);
+      };
+      cycle();
+    },
+    end,
+  };
+}
+
 // ---- chromium and firefox, through puppeteer-core ----
 
 // Firefox's background services, each of which would otherwise try the
@@ -171,9 +242,19 @@ async function firefoxPage(nodeModules, profile, notes) {
     }
     await page.setViewport(rest);
   };
+  // Firefox's web content processes slowed by throttler() above slow its key
+  // input through WebDriver BiDi as much: a key then takes a second or so to
+  // arrive, as long as a drawing 20 times slower lasts, so the slowing would
+  // show nothing there.
   const proxy = new Proxy({}, {
     get(_, name) {
       if (name === 'setViewport') return setViewport;
+      if (name === 'emulateCPUThrottling') {
+        return async () => {
+          throw new EngineCannot('firefox', 'slow its processor down without its key input through WebDriver BiDi ' +
+            'slowing as much');
+        };
+      }
       const value = page[name];
       return typeof value === 'function' ? value.bind(page) : value;
     },
@@ -271,9 +352,10 @@ function call(fn, args) {
 // The calls of puppeteer's Page that the test and the benchmark make, over a
 // WebDriver session; what WebDriver cannot emulate throws EngineCannot.
 export class WebDriverPage {
-  constructor(engine, request) {
+  constructor(engine, request, throttle) {
     this.engine = engine;
     this.request = request;
+    this.throttle = throttle;
     this.current = { width: 800, height: 600 };
     this.keyboard = {
       type: (text) => this.keys([...text].flatMap((c) => [{ type: 'keyDown', value: webdriverKey(c) },
@@ -295,6 +377,11 @@ export class WebDriverPage {
 
   keys(actions) {
     return this.request('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+  }
+
+  // WebKit's web process slowed down as chromium's throttling would.
+  emulateCPUThrottling(rate) {
+    return this.throttle.set(rate);
   }
 
   // Script errors from here on are kept in the page for errors().
@@ -452,9 +539,12 @@ async function webkitBrowser(profile) {
     const request = (method, path, body) => http(method, `/session/${id}${path}`, body);
     // Scripts and loads are bounded by the callers' own timeouts.
     await request('POST', '/timeouts', { script: 900000, pageLoad: 120000 });
+    const throttle = throttler(() => driver.pid, (args) => args[0].endsWith('/WebKitWebProcess'));
     return {
       request,
+      throttle,
       async close() {
+        throttle.end();
         await http('DELETE', `/session/${id}`).catch(() => {});
         await stop(driver);
         await stop(display);
@@ -490,7 +580,7 @@ export async function openPage(site, nodeModules, hash, engine = 'chromium') {
     let page, errors;
     if (engine === 'webkit') {
       browser = await webkitBrowser(profile);
-      page = new WebDriverPage(engine, browser.request);
+      page = new WebDriverPage(engine, browser.request, browser.throttle);
       errors = () => page.evaluate(() => window.testErrors ?? []);
     } else {
       browser = await (engine === 'firefox' ? firefoxPage(nodeModules, profile, notes) : chromiumPage(nodeModules, profile));
