@@ -194,25 +194,36 @@ int main(int argc, char** argv) {
   FreeConsole();
   if (!AllocConsole()) fail("AllocConsole");
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                   0, nullptr);
   // The window exactly the size asked for, the buffer as tall as usual. A
   // console wine has only begun to make can refuse its new output handle
   // (error 6) for a moment: asked again, on a handle opened anew, a few
-  // times before that counts as a failure.
-  for (int attempt = 1;; ++attempt) {
-    out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                      OPEN_EXISTING, 0, nullptr);
-    if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE) fail("opening the console");
-    SMALL_RECT tiny{0, 0, 0, 0};
-    SetConsoleWindowInfo(out, TRUE, &tiny);
-    SetConsoleScreenBufferSize(out, COORD{static_cast<SHORT>(columns), 300});
-    SMALL_RECT window{0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(lines - 1)};
-    if (SetConsoleWindowInfo(out, TRUE, &window)) break;
-    if (GetLastError() != ERROR_INVALID_HANDLE || attempt == 5) fail("SetConsoleWindowInfo");
-    std::fprintf(stderr, "console_driver: the new console refused its output handle; asking again\n");
-    CloseHandle(out);
-    Sleep(200);
+  // times; a console that keeps refusing (seen on a loaded machine) is
+  // given up for a new one, twice, before that counts as a failure.
+  for (int console = 1;; ++console) {
+    in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                     OPEN_EXISTING, 0, nullptr);
+    bool ready = false;
+    for (int attempt = 1; attempt <= 5 && !ready; ++attempt) {
+      out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                        OPEN_EXISTING, 0, nullptr);
+      if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE) fail("opening the console");
+      SMALL_RECT tiny{0, 0, 0, 0};
+      SetConsoleWindowInfo(out, TRUE, &tiny);
+      SetConsoleScreenBufferSize(out, COORD{static_cast<SHORT>(columns), 300});
+      SMALL_RECT window{0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(lines - 1)};
+      ready = SetConsoleWindowInfo(out, TRUE, &window) != 0;
+      if (ready) break;
+      if (GetLastError() != ERROR_INVALID_HANDLE) fail("SetConsoleWindowInfo");
+      std::fprintf(stderr, "console_driver: the new console refused its output handle; asking again\n");
+      CloseHandle(out);
+      Sleep(200);
+    }
+    if (ready) break;
+    if (console == 3) fail("SetConsoleWindowInfo");
+    std::fprintf(stderr, "console_driver: the console keeps refusing; a new one\n");
+    CloseHandle(in);
+    FreeConsole();
+    if (!AllocConsole()) fail("AllocConsole");
   }
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (GetConsoleScreenBufferInfo(out, &info)) own_attr = info.wAttributes;
