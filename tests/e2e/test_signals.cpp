@@ -791,8 +791,10 @@ TEST(Suspend, ContinuedInTheBackgroundThenStoppedByItsReadItRepaintsOnFg) {
   ASSERT_EQ(tcflush(p.terminal(), TCIFLUSH), 0);  // the shell read it
   const std::size_t mark = p.output().size();
   p.foreground();
+  // Raw mode first: the repaint of the continuation in the background may
+  // still be on its way to the output's reader, and match the one awaited.
+  EXPECT_TRUE(p.wait_until([&] { return describe(p.settings()) == raw; }, 10s)) << "not raw again";
   EXPECT_TRUE(p.wait_output("trojkata:", mark, 10s)) << "not repainted";
-  EXPECT_EQ(describe(p.settings()), raw);
   p.type("\r");
   ASSERT_TRUE(p.wait_output("**", mark));
   p.type("\r");
