@@ -282,6 +282,11 @@ async function runCase(page, c) {
       const web = await pageSettled(page);
       const nat = await pane.settled(last);
       const what = `${c.name}, after step ${i}`;
+      // A screen reader finds the screen's rows as they are drawn.
+      const mirrored = await page.evaluate(() =>
+        [...document.querySelectorAll('#screen-text > *')].map((row) => row.textContent.trimEnd()));
+      check(JSON.stringify(mirrored) === JSON.stringify(web.lines), `${what}: the rows a screen reader finds`,
+        `  ${JSON.stringify(mirrored)}`);
       if (c.loose?.includes(i)) {
         // Where the break lands depends on timing: the cursor's line ends in
         // ^C on both, right before the cursor.
@@ -633,10 +638,10 @@ async function typedAfterClick(page) {
 // What a screen reader gets: the terminal a region named as one, its input
 // named and telling the way out; the question and the echo of what is typed
 // in the accessibility tree; the question and the result read out (the
-// widget's live region, which leaves out the typed characters a screen
-// reader reads itself).
+// page's live region, which leaves out the typed characters a screen reader
+// reads itself).
 async function screenReader(page) {
-  const spoken = () => page.evaluate(() => document.querySelector('#terminal .live-region').textContent);
+  const spoken = () => page.evaluate(() => document.getElementById('spoken').textContent);
   const nodes = async () => {
     const all = [];
     const walk = (n) => {
@@ -648,7 +653,7 @@ async function screenReader(page) {
     return all;
   };
   await startProgram(page, 'harmsum');
-  const asked = await comesTrue(page, () => document.querySelector('#terminal .live-region').textContent.includes('Podaj dokladnosc:'));
+  const asked = await comesTrue(page, () => document.getElementById('spoken').textContent.includes('Podaj dokladnosc:'));
   let tree = await nodes();
   const region = tree.some((n) => n.role === 'region' && n.name === 'Terminal, 80 columns by 25 lines');
   const input = tree.find((n) => n.role === 'textbox' && n.focused);
@@ -657,16 +662,65 @@ async function screenReader(page) {
     `  read out ${JSON.stringify(await spoken())}, region ${region}, input ${JSON.stringify(input)}`);
   await typeInPage(page, ['0.01']);
   await pageSettled(page);
-  // The rows are mirrored a moment after they are drawn.
-  await comesTrue(page, () => document.querySelector('#terminal .xterm-accessibility-tree').textContent.includes('0.01'), null, 5000);
+  // The rows are mirrored once the program waits.
+  await comesTrue(page, () => document.getElementById('screen-text').textContent.includes('0.01'), null, 5000);
   tree = await nodes();
   check(tree.some((n) => n.name?.includes('Podaj dokladnosc: 0.01')), 'harmsum: the question and the echo in the accessibility tree',
     `  ${JSON.stringify(tree.map((n) => n.name).filter((n) => n))}`);
   await typeInPage(page, [Enter]);
   const result = await comesTrue(page, () =>
-    document.querySelector('#terminal .live-region').textContent.includes('Suma 5.197279 z dokladnoscia 0.010000'));
+    document.getElementById('spoken').textContent.includes('Suma 5.197279 z dokladnoscia 0.010000'));
   check(result, 'harmsum: the result read out', `  read out ${JSON.stringify(await spoken())}`);
   await typeInPage(page, ['x']);
+}
+
+// What is read out at each step: every text the live region was given
+// (each one recorded), expected as written or as a function of the screen
+// then. The question and what the program writes untyped (a message, a
+// recalled character, a result, the rows a line edit left), never again the
+// echo of what was typed, which a screen reader says as it is typed; of a
+// drawing or a page of output, nothing while it is written, then once the
+// rows it brought onto the screen.
+const shown = (from) => (screen) => screen.lines.slice(from).map((l) => l.trim()).filter((l) => l).join('\n');
+const triangle = (height) => Array.from({ length: height }, (_, i) => '*'.repeat(2 * i + 1)).join('\n');
+const readOuts = [
+  { name: 'startri: a refused height, the line editor, a small triangle, a recall', program: 'startri', steps: [
+    [[], ['Podaj wysokosc trojkata:']], [['x'], []], [[Enter], ['Zly format danych']],
+    [['k'], ['Podaj wysokosc trojkata:']], [['12'], []], [[Backspace], ['Podaj wysokosc trojkata: 1']],
+    [[Escape], ['Podaj wysokosc trojkata:']], [['7', Enter], [triangle(7)]], [[ctrl('d'), ctrl('f')], ['7']],
+    [[Enter], []]] },
+  { name: 'startri: rows past the screen', program: 'startri', steps: [[[], ['Podaj wysokosc trojkata:']],
+    [['41', Enter], [shown(0)]]] },
+  { name: 'startri: rows past the scrollback', program: 'startri', steps: [[[], ['Podaj wysokosc trojkata:']],
+    [['300', Enter], [shown(0)]]] },
+  { name: 'notecombo: its pages', program: 'notecombo', steps: [
+    [[], ['Podaj liczby banknotow 50, 20, 10 oraz kwote:']], [['0 100 100 1000', Enter], [shown(1)]],
+    [[' '], [shown(0)]], [['b'], [shown(0)]], [[ctrl('c')], ['^C']]] },
+  { name: 'harmsum: a result', program: 'harmsum', steps: [
+    [[], ['Podaj dokladnosc:']], [['0.01'], []], [[Enter], ['Suma 5.197279 z dokladnoscia 0.010000']], [['x'], []]] },
+  { name: 'pisum: a line erased, a refused answer', program: 'pisum', steps: [
+    [[], ['Podaj dokladnosc:']], [['0.5'], []], [[ctrl('u')], ['Podaj dokladnosc:']],
+    [['2', Enter], [shown(1)]]] },
+];
+
+async function readOut(page, c) {
+  await page.evaluate(() => {
+    window.heard = [];
+    window.hearing?.disconnect();
+    window.hearing = new MutationObserver((records) => {
+      for (const r of records) for (const n of r.addedNodes) window.heard.push(n.textContent);
+    });
+    window.hearing.observe(document.getElementById('spoken'), { childList: true, characterData: true, subtree: true });
+  });
+  await startProgram(page, c.program);
+  for (const [i, [keys, expected]] of c.steps.entries()) {
+    await typeInPage(page, keys);
+    const screen = await pageSettled(page);
+    const heard = await page.evaluate(() => window.heard.splice(0));
+    const wanted = expected.map((e) => typeof e === 'function' ? e(screen) : e);
+    check(JSON.stringify(heard) === JSON.stringify(wanted), `${c.name}, after step ${i}: read out`,
+      `  read out ${JSON.stringify(heard)}\n  expected ${JSON.stringify(wanted)}`);
+  }
 }
 
 // axe-core's audit of the page as it is: no serious or critical finding.
@@ -743,7 +797,10 @@ try {
     await attempt('a key after a click beside the terminal', () => typedAfterClick(page));
     await attempt('a letter with no key after Tab out', () => letterAfterTabOut(page));
   }
-  if (!only || only === 'screen reader') await attempt('what a screen reader gets', () => screenReader(page));
+  if (!only || only === 'screen reader') {
+    await attempt('what a screen reader gets', () => screenReader(page));
+    for (const c of readOuts) await readOut(page, c);
+  }
   if (!only || only === 'address') await addressChanges(page);
   if (!only || only === 'audit') {
     await startProgram(page, 'notecombo');

@@ -6,10 +6,12 @@ const signalQuit = 3;
 
 export class Host {
   // terminal: the widget; onEnd(status): called once the run has ended and
-  // the widget shows all it wrote.
-  constructor(terminal, onEnd) {
+  // the widget shows all it wrote; onWait(): once the run waits for a key
+  // and the widget shows all it wrote.
+  constructor(terminal, onEnd, onWait) {
     this.terminal = terminal;
     this.onEnd = onEnd;
+    this.onWait = onWait;
     this.input = [];
     this.signal = 0;
     this.signalKeys = true;
@@ -84,7 +86,12 @@ export class Host {
     if (this.signal !== 0) return Promise.resolve(2);
     if (this.input.length > 0) return Promise.resolve(0);
     if (this.detached) return new Promise(() => {});
-    if (timeoutMs < 0) this.whenDrained().then(() => { this.times.waiting = performance.now(); });
+    if (timeoutMs < 0) {
+      this.whenDrained().then(() => {
+        this.onWait();
+        this.times.waiting = performance.now();
+      });
+    }
     return new Promise((resolve) => {
       const waiter = { resolve, timer: null };
       if (timeoutMs >= 0) {

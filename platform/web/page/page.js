@@ -33,8 +33,6 @@ const terminal = new Terminal({
   fontFamily: 'DejaVu Sans Mono, Liberation Mono, monospace',
   fontSize: largestFont,
   cursorBlink: false,
-  // The rows mirrored for screen readers, new output read out.
-  screenReaderMode: true,
 });
 const $ = (id) => document.getElementById(id);
 const element = $('terminal');
@@ -43,17 +41,66 @@ terminal.open(element);
 // terminal's input says so when it has the focus.
 terminal.attachCustomKeyEventHandler((event) => event.key !== 'Tab' && event.keyCode !== 9);
 terminal.textarea.setAttribute('aria-describedby', 'way-out');
-// In its screen reader mode the widget takes typed text from key events
-// alone: text that comes with no key (an emoji panel, dictation, a letter
-// the keyboard's layout lacks) is taken here.
-let keyDown = false;
-terminal.textarea.addEventListener('keydown', () => { keyDown = true; });
-// (A Tab's keyup comes to where the focus went.)
-for (const type of ['keyup', 'blur']) terminal.textarea.addEventListener(type, () => { keyDown = false; });
-terminal.textarea.addEventListener('input', (event) => {
-  if (event.inputType === 'insertText' && event.data && !keyDown) terminal.input(event.data);
-  keyDown = false;
+// The widget takes text that comes with no key (an emoji panel, dictation, a
+// letter the keyboard's layout lacks) only once the last key's keyup has
+// come, and a Tab's keyup goes where the focus went: it is handed on here.
+// (The widget empties its input then, and so does the page: see typed.)
+let inputLine = '';
+terminal.textarea.addEventListener('blur', () => {
+  terminal.textarea.dispatchEvent(new KeyboardEvent('keyup', { key: 'Tab' }));
+  inputLine = '';
 });
+
+// What screen readers get: the screen's rows, laid over the drawn ones, and
+// what changed read out, both brought up to date only when the program waits
+// for a key or has ended. Output costs nothing more, and a long drawing
+// floods nothing: its last screen is read at the next wait.
+const rows = 25;
+const rowsList = Object.assign(document.createElement('div'), { id: 'screen-text' });
+rowsList.setAttribute('role', 'list');
+const rowItems = Array.from({ length: rows }, () => rowsList.appendChild(document.createElement('div')));
+for (const item of rowItems) item.setAttribute('role', 'listitem');
+element.querySelector('.xterm-screen').append(rowsList);
+const spoken = Object.assign(document.createElement('div'), { id: 'spoken' });
+spoken.setAttribute('aria-live', 'assertive');
+element.append(spoken);
+// The rows as last told, a marker on the cursor's row then (which follows it
+// as the screen scrolls), and the characters typed since: the screen
+// reader says those itself, so their echo is not read out again.
+let told = [];
+let toldRow = 0;
+let marker = null;
+let typedText = '';
+function tell() {
+  const buffer = terminal.buffer.active;
+  const now = [];
+  for (let i = 0; i < rows; i++) now.push(buffer.getLine(buffer.baseY + i)?.translateToString(true).trimEnd() ?? '');
+  const up = marker === null || marker.isDisposed ? rows : toldRow - (marker.line - buffer.baseY);
+  const said = [];
+  now.forEach((row, i) => {
+    if (row !== (told[i] ?? '')) rowItems[i].textContent = row || '\u00a0';
+    const before = up >= 0 && i + up < rows ? told[i + up] ?? '' : '';
+    // A row that grew is read from where it grew; one that changed (the
+    // line erased, or a question asked anew in its place) whole.
+    const added = (row.startsWith(before) ? row.slice(before.length) : row).trim();
+    if (added) said.push(added);
+  });
+  let text = said.join('\n');
+  if (typedText && text.startsWith(typedText)) text = text.slice(typedText.length).trim();
+  if (text) spoken.textContent = text;
+  typedText = '';
+  told = now;
+  toldRow = buffer.cursorY;
+  marker?.dispose();
+  marker = terminal.registerMarker(0);
+}
+function untold() {
+  told = [];
+  marker?.dispose();
+  marker = null;
+  typedText = spoken.textContent = '';
+  for (const item of rowItems) item.textContent = '\u00a0';
+}
 
 const statusLine = $('status');
 const againButton = $('again');
@@ -120,6 +167,14 @@ function help(name) {
 let current = null;  // { name, host, status }
 function typed(data) {
   if (current === null) return;
+  spoken.textContent = '';
+  const text = data.replace(/\p{Cc}/gu, '');
+  typedText += text;
+  // What is typed stays in the terminal's input until Enter or Ctrl-C, as
+  // in a text field: a screen reader reads it there, and Firefox brings
+  // Shift-Tab from the page's end back to the input only with text in it.
+  inputLine = /[\r\x03]/.test(data) ? '' : data === '\x7f' ? inputLine.slice(0, -1) : inputLine + text;
+  terminal.textarea.value = inputLine;
   if (current.status !== null) {
     if (data === '\r') start(current.name);
     return;
@@ -168,9 +223,11 @@ async function start(name) {
   showKeys(name);
   fit();
   terminal.reset();
+  untold();
   showPlot(plot, null);
   run.host = new Host(terminal, (status) => {
     if (current !== run) return;
+    tell();
     run.status = status;
     showPlot(plot, name, run.host.files.get('sums.tsv'));
     // The cursor goes: nothing waits any more.
@@ -178,7 +235,7 @@ async function start(name) {
     const meaning = statusNames[status];
     statusLine.textContent = `${name} ended with status ${status}${meaning ? ` (${meaning})` : ''}. Enter starts it again.`;
     againButton.hidden = false;
-  });
+  }, () => { if (current === run) tell(); });
   let module;
   try {
     module = await instance(name, { webHost: run.host, print: () => {}, printErr: () => {} });
