@@ -130,6 +130,10 @@ class Host : public Interface {
   // what the view did (colours, a hidden cursor).
   virtual void set_leave_sequence(ScreenOn screen, std::string_view bytes) = 0;
   virtual TerminalSize window_size(ScreenOn screen) = 0;
+  // How many lines the terminal's scrollback keeps, where the host knows it
+  // (a widget of its own); 0: unknown, and every line the model still holds
+  // goes there.
+  virtual std::uint64_t scrollback_lines() { return 0; }
   // True once after the terminal's contents may have changed behind the
   // view's back (a resize, a resume).
   virtual bool take_repaint_request() = 0;

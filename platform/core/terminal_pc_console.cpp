@@ -74,6 +74,7 @@ class TerminalSurface final : public ScreenSurface {
         write_(write),
         console_(console) {
     host_.set_leave_sequence(screen_, TerminalView::reset_sequence());
+    view_.keep_scrollback(host.scrollback_lines());
   }
 
   void draw(const TextScreen& model) override {

@@ -144,10 +144,12 @@ void TerminalView::feed_lines(int n, int rows, std::string& frame) {
 // holds (bulk output, more than its history between two frames) does not go
 // there at all, not even as the terminal last showed it, which may be an
 // older state of it: the scrollback skips from the lines before to the first
-// one still held, and those lost between are lost whole.
+// one still held, and those lost between are lost whole. Nor do the lines
+// that a scrollback of known depth would lose to the ones after them.
 void TerminalView::scroll_terminal(const TextScreen& model, std::uint64_t from, std::uint64_t to, int rows, int columns,
                                    std::string& frame) {
   std::uint64_t next = std::max(from, model.oldest_held());
+  if (scrollback_ > 0 && to - next > scrollback_) next = to - scrollback_;
   while (next < to) {
     const int n = static_cast<int>(std::min<std::uint64_t>(to - next, static_cast<std::uint64_t>(rows)));
     for (int r = 0; r < n; ++r) paint_row(r, model.numbered_line(next + static_cast<std::uint64_t>(r)), columns, frame);

@@ -51,6 +51,11 @@ class TerminalView {
   // the screen go back there first, so the repaint covers none of them.
   void invalidate() { shadow_valid_ = false; }
 
+  // The terminal's scrollback keeps only the last `lines` lines (0: as many
+  // as come): a frame sends no more than those, since any before them would
+  // be pushed out of it by the ones after.
+  void keep_scrollback(std::uint64_t lines) { scrollback_ = lines; }
+
   // The bell sounds with the next frame (once, however often it was rung).
   void ring_bell() { bell_pending_ = true; }
 
@@ -100,6 +105,7 @@ class TerminalView {
   int row_ = -1, column_ = -1;
   int attr_ = -1;
   bool bell_pending_ = false;
+  std::uint64_t scrollback_ = 0;  // see keep_scrollback
   // The model's line number at the terminal's top row, and the model's clear
   // count, as of the last frame.
   std::uint64_t top_ = 0;

@@ -17,6 +17,9 @@ constexpr double turn_interval_ms = 30;
 constexpr int interrupt_status = 128 + 2, quit_status = 128 + 3;
 // Looks at the clock per reading of it, while the program runs on.
 constexpr int clock_reads_every = 16;
+// The widget's scrollback, as page.js makes it (its `scrollback` option):
+// lines scrolled past it in one frame need not be sent, nor parsed.
+constexpr std::uint64_t widget_scrollback = 1000;
 
 }  // namespace
 
@@ -89,6 +92,8 @@ void WebHost::set_leave_sequence(ScreenOn /*screen*/, std::string_view bytes) {
 }
 
 TerminalSize WebHost::window_size(ScreenOn /*screen*/) { return {80, 25}; }
+
+std::uint64_t WebHost::scrollback_lines() { return widget_scrollback; }
 
 bool WebHost::take_repaint_request() { return false; }  // the widget never changes behind the view's back
 

@@ -44,6 +44,7 @@ class WebHost final : public Host {
   bool write_controlling_terminal(std::string_view bytes) override;
   void set_leave_sequence(ScreenOn screen, std::string_view bytes) override;
   TerminalSize window_size(ScreenOn screen) override;
+  std::uint64_t scrollback_lines() override;
   bool take_repaint_request() override;
   std::chrono::milliseconds now() override;
 

@@ -519,6 +519,40 @@ TEST(TerminalView, ScrollbackNeverTakesAStaleOrBlankLine) {
   }
 }
 
+// A terminal whose scrollback keeps its last N lines ends up holding the
+// same with a view that knows it, which sends no line that the later ones
+// would push out of it, and so a burst of many screens costs only N lines.
+TEST(TerminalView, KnownScrollbackGetsOnlyTheLinesItKeeps) {
+  struct Case {
+    int kept;   // lines the terminal's scrollback keeps
+    int burst;  // lines written between two frames
+  };
+  const Case cases[] = {{100, 30}, {100, 99}, {100, 100}, {100, 101}, {100, 3000}, {1000, 4000}, {1, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("keeps " + std::to_string(c.kept) + ", burst " + std::to_string(c.burst));
+    Rig all(80, 25), known(80, 25);
+    known.view.keep_scrollback(static_cast<std::uint64_t>(c.kept));
+    std::size_t all_bytes = 0, known_bytes = 0;
+    for (int round = 0; round < 3; ++round) {
+      for (int i = 0; i < c.burst; ++i) {
+        const std::string line = "round " + std::to_string(round) + " row " + std::to_string(i);
+        write_line(all.model, line);
+        write_line(known.model, line);
+      }
+      all_bytes += all.draw().size();
+      known_bytes += known.draw().size();
+      ASSERT_NO_FATAL_FAILURE(expect_shows(known.term, known.model, 0));
+      const auto last = [&](const std::vector<std::string>& v) {
+        return std::vector<std::string>(v.end() - std::min<std::ptrdiff_t>(c.kept, std::ssize(v)), v.end());
+      };
+      EXPECT_EQ(last(known.term.scrollback), last(all.term.scrollback));
+    }
+    if (c.burst > c.kept + TextScreen::lines) {
+      EXPECT_LT(known_bytes, all_bytes);
+    }
+  }
+}
+
 // A clear between two frames is no scroll: nothing goes into the scrollback.
 TEST(TerminalView, ClearedModelIsNoScroll) {
   Rig rig(80, 25);

@@ -29,7 +29,7 @@ const largestFont = 15;
 const terminal = new Terminal({
   cols: 80,
   rows: 25,
-  scrollback: 1000,
+  scrollback: 1000,  // as the web host tells the view (web_host.cpp)
   fontFamily: 'DejaVu Sans Mono, Liberation Mono, monospace',
   fontSize: largestFont,
   cursorBlink: false,
