@@ -12,7 +12,7 @@ target_compile_options(harmsum_literal PRIVATE -O2)
 add_library(bench_series_soft STATIC ${SERIES_ARITH_SOURCES} ${SERIES_COMMON_SOURCES} ${SERIES_PROGRAM_SOURCES})
 target_compile_definitions(bench_series_soft PUBLIC SERIES_SOFT_EXTENDED=1)
 target_link_libraries(bench_series_soft PUBLIC platform_core project_options)
-add_executable(harmsum_soft ${PROJECT_SOURCE_DIR}/series/harmsum_main.cpp)
+add_executable(harmsum_soft ${PROJECT_SOURCE_DIR}/series/harmsum_main.cpp ${PROJECT_SOURCE_DIR}/series/harmsum_entry.cpp)
 target_link_libraries(harmsum_soft PRIVATE bench_series_soft platform_std_console)
 
 add_custom_target(bench_harmsum

@@ -5,6 +5,11 @@
 
 namespace intcon {
 
+// Each program's whole main (library intcon_entries): the command line, then
+// the program on the console of the host it is linked for.
+int notecombo_main(int argc, char** argv);
+int startri_main(int argc, char** argv);
+
 void notecombo(platform::PcConsole& console);
 void startri(platform::PcConsole& console);
 

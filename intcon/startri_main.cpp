@@ -1,11 +1,3 @@
 #include "intcon/programs.hpp"
-#include "platform/core/program.hpp"
 
-int main(int argc, char** argv) {
-  static const platform::ProgramInfo info{
-      "startri",
-      "Asks for a height and draws a centred triangle of asterisks of that height,\n"
-      "then waits for a line ended with Enter. Ctrl-C (the interrupt key) is the\n"
-      "break key.\n"};
-  return platform::program_main(argc, argv, info, intcon::startri);
-}
+int main(int argc, char** argv) { return intcon::startri_main(argc, argv); }

@@ -12,6 +12,11 @@ namespace series {
 
 // With `sums`, the partial sums of the series go to it as text once the
 // loop has ended (--sums=FILE); the console sees the same bytes either way.
+// Each program's whole main (library series_entries): the command line, then
+// the program on the console of the host it is linked for.
+int pisum_main(int argc, char** argv);
+int harmsum_main(int argc, char** argv);
+
 void pisum(platform::StdConsole& console, platform::SumsFile* sums);
 void harmsum(platform::StdConsole& console, platform::SumsFile* sums);
 void pisum(platform::StdConsole& console);

@@ -130,6 +130,21 @@ int handle_arguments(int argc, char** argv, const ProgramInfo& info, std::string
   return -1;
 }
 
+int main_by_name(int argc, char** argv, std::span<const NamedMain> mains) {
+  const std::string_view invoked = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  const std::string_view name = invoked.substr(invoked.find_last_of('/') + 1);
+  std::string names;
+  for (const NamedMain& program : mains) {
+    if (program.name == name) return program.main(argc, argv);
+    names += names.empty() ? "" : ", ";
+    names += program.name;
+  }
+  write_text(stderr, program_message(name.empty() ? std::string_view("?") : name,
+                                     "not a program of this build (it has " + names + ")") +
+                         '\n');
+  return 2;
+}
+
 namespace {
 
 class StdioSumsFile final : public SumsFile {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,18 @@ std::unique_ptr<SumsFile> open_stdio_sums_file(const std::string& path, std::str
 int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)(StdConsole&, SumsFile* sums));
 // The integer programs' entry (library platform_pc_console).
 int program_main(int argc, char** argv, const ProgramInfo& info, void (*program)(PcConsole&));
+
+// A program's whole main, for a build that holds it alone (its executable)
+// or beside others (the page's module for a family of programs).
+struct NamedMain {
+  std::string_view name;
+  int (*main)(int argc, char** argv);
+};
+
+// The main of the program in `mains` named by argv[0]'s last path part, as
+// a multi-call binary picks one. A name not among them is a usage error
+// (status 2), told on standard error with the names there are.
+int main_by_name(int argc, char** argv, std::span<const NamedMain> mains);
 
 // "program: path: error" on standard error, status 1.
 int sums_file_error(const ProgramInfo& info, const std::string& path, const char* error);

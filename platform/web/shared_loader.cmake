@@ -1,4 +1,4 @@
-# One loader for the four modules: emscripten writes the same JavaScript for
+# One loader for the page's modules: emscripten writes the same JavaScript for
 # each but for its own .wasm name, which the page never uses (it compiles and
 # instantiates every module itself). The first loader, its name made neutral,
 # becomes the page's program.js; any other that differs fails the build.

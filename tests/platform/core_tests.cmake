@@ -7,7 +7,8 @@ add_unit_test(test_platform_key_input ${CMAKE_CURRENT_LIST_DIR}/test_key_input.c
 add_unit_test(test_platform_consoles ${CMAKE_CURRENT_LIST_DIR}/test_terminal_consoles.cpp)
 add_unit_test(test_platform_text_screen ${CMAKE_CURRENT_LIST_DIR}/test_text_screen.cpp)
 add_unit_test(test_platform_view ${CMAKE_CURRENT_LIST_DIR}/test_terminal_view.cpp)
+add_unit_test(test_platform_main_by_name ${CMAKE_CURRENT_LIST_DIR}/test_main_by_name.cpp)
 foreach(test test_platform_keys test_platform_cp852 test_platform_key_input test_platform_consoles
-             test_platform_text_screen test_platform_view)
+             test_platform_text_screen test_platform_view test_platform_main_by_name)
   target_link_libraries(${test} PRIVATE platform_core)
 endforeach()

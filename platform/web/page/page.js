@@ -127,22 +127,24 @@ function fit() {
 }
 addEventListener('resize', fit);
 
-// Each program's code, compiled once; a run is a new instance of it.
+// Each family's module, compiled once; a run is a new instance of it, the
+// program chosen by the name it is started under.
 const modules = new Map();
-function load(name) {
-  if (!modules.has(name)) {
-    modules.set(name, Promise.all([
+function load(file) {
+  if (!modules.has(file)) {
+    modules.set(file, Promise.all([
       import('./program.js').then((m) => m.default),
-      WebAssembly.compileStreaming(fetch(`${name}.wasm`)),
+      WebAssembly.compileStreaming(fetch(`${file}.wasm`)),
     ]));
   }
-  return modules.get(name);
+  return modules.get(file);
 }
 
 async function instance(name, settings) {
-  const [factory, wasm] = await load(name);
+  const [factory, wasm] = await load(isSeries(name) ? 'series' : 'intcon');
   return factory({
     ...settings,
+    thisProgram: name,
     instantiateWasm(imports, done) {
       WebAssembly.instantiate(wasm, imports).then((made) => done(made, wasm));
       return {};
