@@ -16,7 +16,7 @@ packages+=(lintian debhelper autopkgtest)
 packages+=(g++-s390x-linux-gnu g++-powerpc64le-linux-gnu g++-riscv64-linux-gnu)
 # The Windows build and its tests: mingw-w64 (its POSIX-threads variant), wine,
 # a virtual display for the console tests, nroff and col for the text manuals.
-packages+=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth groff-base bsdextrautils)
+packages+=(g++-mingw-w64-x86-64-posix wine wine64 xvfb groff-base bsdextrautils)
 
 # ---- web (tools/check.sh's stage of that name): emscripten, terser (the
 # page's JavaScript minified); the browser
