@@ -556,10 +556,54 @@ TEST(StalledTerminal, ASignalStillEndsTheProgramAtOnce) {
   }
 }
 
+// Bytes as C escapes, for a failure's message.
+std::string escaped(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u == '\\') {
+      text += "\\\\";
+    } else if (u >= 0x20 && u < 0x7f) {
+      text += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", u);
+      text += hex;
+    }
+  }
+  return text;
+}
+
+// At most the last `count` bytes of `bytes` from byte `from` on.
+std::string_view last_bytes(std::string_view bytes, std::size_t from, std::size_t count) {
+  from = std::min(from, bytes.size());
+  return bytes.substr(std::max(from, bytes.size() - std::min(count, bytes.size())));
+}
+
 // Whether the terminal shows its cursor after `bytes`.
 bool cursor_shown(const std::string& bytes) {
   const std::size_t hidden = bytes.rfind("\x1b[?25l");
   return hidden == std::string::npos || bytes.find("\x1b[?25h", hidden) != std::string::npos;
+}
+
+// The characters that `bytes` put on the screen, in the order they come:
+// escape sequences and the other control bytes left out. Text written at the
+// last column goes on at the start of the next line, after the cursor's move
+// there: a "^C" that begins in column 80 comes as "^", ESC[r;1H, "C".
+std::string shown_text(std::string_view bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto u = static_cast<unsigned char>(bytes[i]);
+    if (u == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      for (i += 2; i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7e); ++i) {
+      }
+    } else if (u == 0x1b) {
+      ++i;  // a sequence of two bytes: ESC > and the like
+    } else if (u >= 0x20 && u != 0x7f) {
+      text += bytes[i];
+    }
+  }
+  return text;
 }
 
 // The terminal stops reading in the middle of a frame, which has hidden the
@@ -637,6 +681,13 @@ bool signal_on_its_way(pid_t pid) {
   return false;
 }
 
+// How many of `children` are still blocked in their write.
+int still_writing(const std::vector<std::pair<pid_t, char>>& children) {
+  int writing = 0;
+  for (const auto& child : children) writing += blocked_writing(child.first) ? 1 : 0;
+  return writing;
+}
+
 // The terminal has stopped reading before a long drawing, whose frames it
 // cannot all take: the program blocks in a write, however fast it draws. A
 // signal that ends it, and the break key alike, end it at once; what the
@@ -645,7 +696,9 @@ bool signal_on_its_way(pid_t pid) {
 // gets its end of file at once) and is not taken in by the hang-up that the
 // program, the leader of the terminal's session, leaves behind: no
 // grandchild. Once the terminal reads again, the cursor is back, and after
-// the break key "^C" with it. Repeated, since where the write is cut differs.
+// the break key "^C" with it (split by the line's end where the break came
+// with the cursor in the last column: after row 80's stars, among others).
+// Repeated, since where the write is cut differs.
 TEST(StalledTerminal, TheProgramEndsAtOnceAndOneChildHoldingOnlyTheTerminalWritesTheRest) {
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);  // the program's orphans become the test's
   struct Case {
@@ -691,10 +744,12 @@ TEST(StalledTerminal, TheProgramEndsAtOnceAndOneChildHoldingOnlyTheTerminalWrite
       EXPECT_TRUE(p.wait_until(
           [&] {
             const std::string out = p.output();
-            return cursor_shown(out) && out.find(c.last, mark) != std::string::npos;
+            return cursor_shown(out) &&
+                   shown_text(std::string_view(out).substr(mark)).find(c.last) != std::string::npos;
           },
           10s))
-          << "the cursor stays hidden, or no " << c.last;
+          << "the cursor stays hidden, or no " << c.last << "; still writing: " << still_writing(children)
+          << " child; the last bytes the terminal took: " << escaped(last_bytes(p.output(), mark, 400));
       for (const auto& child : children) EXPECT_EQ(waitpid(child.first, nullptr, 0), child.first);
     }
   }
