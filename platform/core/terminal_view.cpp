@@ -205,6 +205,12 @@ void TerminalView::draw(const TextScreen& model, TerminalSize size, std::string&
   const std::uint64_t top = model.scroll_count() + static_cast<std::uint64_t>(first);
 
   if (!shadow_valid_ || size != size_) {
+    // The model line the terminal's top row shows once the window has taken
+    // its new size: the last frame's top, or a later one where a shorter
+    // window pushed rows into the scrollback to keep the cursor's row in it.
+    std::uint64_t shown = top_;
+    if (painted_ && size.lines < size_.lines && row_ > size.lines - 1)
+      shown += static_cast<std::uint64_t>(row_ - (size.lines - 1));
     // Not when it narrowed too: tmux rewraps the lines of a narrower window,
     // and the cursor's distance from the top row is no longer the frame's.
     if (painted_ && size.lines > size_.lines && size.columns >= size_.columns)
@@ -226,6 +232,11 @@ void TerminalView::draw(const TextScreen& model, TerminalSize size, std::string&
     frame += keypad_sequence();
     for (auto& row : shadow_) std::fill(std::begin(row), std::end(row), blank);
     shadow_valid_ = true;
+    // What the model scrolled since the last frame (output still running
+    // when the window changed) goes into the scrollback as any scroll does,
+    // from the top row on, before the repaint covers it.
+    if (painted_ && model.clear_count() == clears_seen_ && top > shown)
+      scroll_terminal(model, shown, top, rows, columns, frame);
     painted_ = true;
   } else if (model.clear_count() == clears_seen_ && top > top_) {
     scroll_terminal(model, top_, top, rows, columns, frame);

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -56,6 +57,16 @@ std::string proc_file(long pid, std::string_view name) {
   }
   close(fd);
   return text;
+}
+
+char process_state(long pid) {
+  const std::string stat = proc_file(pid, "stat");
+  const std::size_t close = stat.rfind(") ");
+  return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+bool blocked_in_write(long pid) {
+  return proc_file(pid, "syscall").rfind(std::to_string(SYS_write) + " ", 0) == 0 && process_state(pid) == 'S';
 }
 
 namespace {

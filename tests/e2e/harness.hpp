@@ -62,6 +62,13 @@ std::string run_command(const std::vector<std::string>& argv, int* status = null
 // cannot be read): a process may end at any moment, which is no error.
 std::string proc_file(long pid, std::string_view name);
 
+// The state letter of a process ('S' asleep, 'T' stopped, ...), 0 once it
+// is gone.
+char process_state(long pid);
+// Asleep in a write: a write that waits for its reader (a terminal that has
+// stopped reading).
+bool blocked_in_write(long pid);
+
 // Shell-quotes one word.
 std::string quote(std::string_view word);
 

@@ -2,7 +2,6 @@
 // byte stream with CR LF line ends, and in a tmux pane of 80x25, where the
 // terminal shows the screen model and the interrupt key is the break key.
 #include <gtest/gtest.h>
-#include <sys/syscall.h>
 
 #include <algorithm>
 #include <csignal>
@@ -224,19 +223,6 @@ TEST(IntconTerminal, StartriRowsWiderThanTheScreen) {
   EXPECT_EQ(t.wrapped_status(), 0);
 }
 
-// The state letter of a process ('S' asleep, 'T' stopped, ...), 0 once it
-// is gone.
-char process_state(long pid) {
-  const std::string stat = e2e::proc_file(pid, "stat");
-  const std::size_t close = stat.rfind(") ");
-  return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
-}
-
-// Asleep in a write: a write that waits for the terminal.
-bool blocked_in_write(long pid) {
-  return e2e::proc_file(pid, "syscall").rfind(std::to_string(SYS_write) + " ", 0) == 0 && process_state(pid) == 'S';
-}
-
 // Whether SIGINT waits for a stopped process.
 bool interrupt_pending(long pid) {
   const std::string status = e2e::proc_file(pid, "status");
@@ -261,16 +247,16 @@ TEST(IntconTerminal, BreakKeyStopsALongDrawing) {
   const long server = std::stol(t.format("#{pid}"));
   ASSERT_GT(server, 0);
   kill(static_cast<pid_t>(pid), SIGSTOP);
-  ASSERT_TRUE(t.wait_until([&] { return process_state(pid) == 'T'; }));
+  ASSERT_TRUE(t.wait_until([&] { return e2e::process_state(pid) == 'T'; }));
   t.key("Enter");
   ASSERT_TRUE(t.wait_until([&] { return t.unread_input() == 1; }));
   // From here until the server goes on, no tmux command answers.
   kill(static_cast<pid_t>(server), SIGSTOP);
-  ASSERT_TRUE(t.wait_until([&] { return process_state(server) == 'T'; }));
+  ASSERT_TRUE(t.wait_until([&] { return e2e::process_state(server) == 'T'; }));
   kill(static_cast<pid_t>(pid), SIGCONT);
-  const bool blocked = t.wait_until([&] { return blocked_in_write(pid); });
+  const bool blocked = t.wait_until([&] { return e2e::blocked_in_write(pid); });
   kill(static_cast<pid_t>(pid), SIGSTOP);
-  const bool stopped = t.wait_until([&] { return process_state(pid) == 'T'; });
+  const bool stopped = t.wait_until([&] { return e2e::process_state(pid) == 'T'; });
   kill(static_cast<pid_t>(server), SIGCONT);
   ASSERT_TRUE(blocked) << "the drawing never blocked";
   ASSERT_TRUE(stopped);

@@ -2,7 +2,10 @@
 // its cursor (TERM=dumb and the like) gets the plain byte stream, and a real
 // terminal emulator's scrollback keeps what scrolled off the screen.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/harness.hpp"
@@ -317,6 +321,53 @@ TEST(ViewScrollback, NotecomboKeepsEveryLineAcrossAResize) {
     ASSERT_TRUE(t.wait_exit());
     EXPECT_EQ(t.wrapped_status(), 0);
     EXPECT_EQ(pane_history(t, "Podaj"), want);
+  }
+}
+
+// startri in the middle of its triangle, lines scrolled since its last frame,
+// when a repaint is asked for: the window grew wider, or the program was
+// stopped and continued. The lines scrolled meanwhile reach the scrollback
+// too: every line is there or on the screen, in order, once. To be there
+// however fast the program draws, the terminal's output is suspended
+// (tcflow) before the height is typed, so the first frame within the
+// triangle blocks in its write; the repaint is asked for there, and the
+// output goes on. (The rest of that frame then reaches a wider window, which
+// shows it as it was meant; a taller one would not.)
+TEST(ViewScrollback, StartriKeepsEveryRowAcrossARepaintMidDrawing) {
+  constexpr int height = 400;  // all its lines fit the screen's history: no frame need skip any
+  const std::string expected = e2e::run_piped(e2e::program("startri"), std::to_string(height) + "\nok\n").out;
+  for (const bool resize : {true, false}) {
+    SCOPED_TRACE(resize ? "resized wider" : "stopped and continued");
+    e2e::Tmux t(80, 25, 20000);
+    t.start_wrapped(e2e::program("startri"));
+    ASSERT_TRUE(t.wait_for_text("Podaj wysokosc trojkata:"));
+    t.keys(std::to_string(height));
+    ASSERT_TRUE(t.wait_for_text("trojkata: " + std::to_string(height)));
+    const long pid = t.program_pid();
+    ASSERT_GT(pid, 0);
+    const int tty = open(t.format("#{pane_tty}").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(tty, 0);
+    ASSERT_EQ(tcflow(tty, TCOOFF), 0);
+    // The frame within the triangle comes once a frame's interval has passed
+    // since the last one, the echo of the height: the time only grows.
+    std::this_thread::sleep_for(100ms);
+    t.key("Enter");
+    const bool blocked = t.wait_until([&] { return e2e::blocked_in_write(pid); });
+    if (resize) {
+      t.resize(100, 25);
+    } else {
+      kill(static_cast<pid_t>(pid), SIGSTOP);
+      t.wait_until([&] { return e2e::process_state(pid) == 'T'; });
+      kill(static_cast<pid_t>(pid), SIGCONT);
+    }
+    ASSERT_EQ(tcflow(tty, TCOON), 0);
+    close(tty);
+    ASSERT_TRUE(blocked) << "the drawing never blocked";
+    t.keys("ok");
+    t.key("Enter");
+    ASSERT_TRUE(t.wait_exit());
+    EXPECT_EQ(t.wrapped_status(), 0);
+    EXPECT_EQ(pane_history(t, "Podaj"), screen_lines(transcript_lines(expected)));
   }
 }
 

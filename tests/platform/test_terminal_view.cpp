@@ -90,9 +90,9 @@ class FakeTerminal {
   std::vector<std::string> scrollback;  // the rows scrolled off the top, oldest first
 
   // Row y as text, trailing blanks removed.
-  std::string row_text(int row) {
+  std::string row_text(int row) const {
     std::string t;
-    for (int c = 0; c < columns; ++c) t += at(c, row).glyph;
+    for (int c = 0; c < columns; ++c) t += cells[static_cast<std::size_t>(row * columns + c)].glyph;
     t.erase(t.find_last_not_of(' ') + 1);
     return t;
   }
@@ -226,25 +226,34 @@ class FakeTerminal {
   }
 };
 
-// The terminal `t` in a window grown to `columns` x `lines`, as tmux, xterm
-// and VTE grow one: the last lines of the scrollback come back onto the
-// screen above the rows it showed (as many as the window grew, or as the
-// scrollback has), and the cursor moves down with its row.
-FakeTerminal grown(const FakeTerminal& t, int columns, int lines) {
+// The terminal `t` in a window of `columns` x `lines`, as tmux, xterm and VTE
+// resize one. Grown taller, the last lines of the scrollback come back onto
+// the screen above the rows it showed (as many as the window grew, or as the
+// scrollback has). Made shorter, it loses the rows below the cursor first
+// and then pushes its top rows into the scrollback. Either way the cursor
+// moves with its row.
+FakeTerminal resized(const FakeTerminal& t, int columns, int lines) {
   FakeTerminal g(columns, lines);
   for (auto& c : g.cells) c = {" ", default_colours};
-  const auto pulled = std::min(static_cast<std::size_t>(lines - t.lines), t.scrollback.size());
-  g.scrollback.assign(t.scrollback.begin(), t.scrollback.end() - static_cast<std::ptrdiff_t>(pulled));
-  const int k = static_cast<int>(pulled);
-  for (int r = 0; r < k; ++r) {
-    const std::string& text = t.scrollback[g.scrollback.size() + static_cast<std::size_t>(r)];
-    for (std::size_t c = 0; c < text.size() && static_cast<int>(c) < columns; ++c)
-      g.at(static_cast<int>(c), r) = {std::string(1, text[c]), default_colours};
+  g.scrollback = t.scrollback;
+  int k = 0;  // how far the old rows move down (negative: up)
+  if (lines > t.lines) {
+    k = static_cast<int>(std::min(static_cast<std::size_t>(lines - t.lines), t.scrollback.size()));
+    g.scrollback.resize(t.scrollback.size() - static_cast<std::size_t>(k));
+    for (int r = 0; r < k; ++r) {
+      const std::string& text = t.scrollback[g.scrollback.size() + static_cast<std::size_t>(r)];
+      for (std::size_t c = 0; c < text.size() && static_cast<int>(c) < columns; ++c)
+        g.at(static_cast<int>(c), r) = {std::string(1, text[c]), default_colours};
+    }
+  } else {
+    k = -std::max(0, t.y - (lines - 1));
+    for (int r = 0; r < -k; ++r) g.scrollback.push_back(t.row_text(r));
   }
   for (int r = 0; r < t.lines; ++r)
-    for (int c = 0; c < std::min(columns, t.columns); ++c)
-      g.at(c, r + k) = t.cells[static_cast<std::size_t>(r * t.columns + c)];
-  g.x = t.x;
+    if (r + k >= 0 && r + k < lines)
+      for (int c = 0; c < std::min(columns, t.columns); ++c)
+        g.at(c, r + k) = t.cells[static_cast<std::size_t>(r * t.columns + c)];
+  g.x = std::min(t.x, columns - 1);
   g.y = t.y + k;
   g.attr = t.attr;
   g.fg = t.fg;
@@ -671,7 +680,7 @@ TEST(TerminalView, GrownWindowKeepsTheLinesTheTerminalTookBack) {
     }
     const std::vector<std::string> want = numbered("prompt", 1, c.written);
     ASSERT_EQ(everything(rig.term), want);
-    FakeTerminal after = grown(rig.term, c.columns2, c.lines2);
+    FakeTerminal after = resized(rig.term, c.columns2, c.lines2);
     ASSERT_EQ(everything(after), want);
     std::string f;
     rig.view.draw(rig.model, {after.columns, after.lines}, f);
@@ -679,6 +688,52 @@ TEST(TerminalView, GrownWindowKeepsTheLinesTheTerminalTookBack) {
     ASSERT_NO_FATAL_FAILURE(expect_shows(after, rig.model, std::max(0, rig.model.cursor_y - (c.lines2 - 1))));
     EXPECT_EQ(everything(after), want);
     EXPECT_EQ(after.clears, 0);
+  }
+}
+
+// The window resized, or the program stopped and continued, while output
+// still runs: the lines the model scrolled since the last frame reach the
+// scrollback before the repaint, each once and in order, as they would have
+// without the resize, whether the window grew, shrank, or kept its size.
+// And the output goes on from there as before.
+TEST(TerminalView, RepaintMidOutputKeepsTheLinesScrolledSinceTheLastFrame) {
+  struct Case {
+    int columns, lines;    // the terminal before
+    int columns2, lines2;  // and after; the same: a resume
+    int burst;             // lines written since the last frame
+  };
+  const Case cases[] = {
+      {80, 25, 80, 25, 7},   {80, 25, 80, 25, 60},  {80, 25, 100, 25, 7},  {80, 25, 80, 30, 3},    {80, 25, 80, 30, 40},
+      {80, 25, 100, 40, 60}, {80, 24, 80, 25, 1},   {80, 24, 80, 30, 30},  {80, 25, 80, 20, 3},    {80, 25, 80, 20, 40},
+      {80, 30, 80, 24, 10},  {80, 25, 80, 10, 100}, {100, 40, 80, 25, 50}, {80, 25, 80, 60, 3000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.lines) + " then " + std::to_string(c.columns2) +
+                 "x" + std::to_string(c.lines2) + " after " + std::to_string(c.burst));
+    Rig rig(c.columns, c.lines);
+    rig.draw();
+    write_line(rig.model, "prompt");
+    rig.draw();
+    int written = 0;
+    while (written < 40) {
+      write_line(rig.model, "row " + std::to_string(++written));
+      rig.draw();
+    }
+    for (int i = 0; i < c.burst; ++i) write_line(rig.model, "row " + std::to_string(++written));
+    FakeTerminal after = resized(rig.term, c.columns2, c.lines2);
+    if (c.columns == c.columns2 && c.lines == c.lines2) rig.view.invalidate();
+    std::string f;
+    rig.view.draw(rig.model, {after.columns, after.lines}, f);
+    after.play(f);
+    ASSERT_NO_FATAL_FAILURE(expect_shows(after, rig.model, std::max(0, rig.model.cursor_y - (c.lines2 - 1))));
+    EXPECT_EQ(everything(after), numbered("prompt", 1, written));
+    EXPECT_EQ(after.clears, 0);
+    for (int i = 0; i < 30; ++i) write_line(rig.model, "row " + std::to_string(++written));
+    f.clear();
+    rig.view.draw(rig.model, {after.columns, after.lines}, f);
+    after.play(f);
+    ASSERT_NO_FATAL_FAILURE(expect_shows(after, rig.model, std::max(0, rig.model.cursor_y - (c.lines2 - 1))));
+    EXPECT_EQ(everything(after), numbered("prompt", 1, written));
   }
 }
 
