@@ -69,6 +69,20 @@ enum class KeyPressRead {
   failed,  // the terminal cannot be read (`error` says why): no end of the input, an error
 };
 
+// What happened to a terminal of bytes behind the view's back since the
+// console last asked (take_terminal_changes).
+struct TerminalChanges {
+  // The last frame is where it was, but what the terminal shows may have
+  // changed: the window was resized, or the program was stopped and
+  // continued by a stop it did not see (SIGSTOP).
+  bool repaint = false;
+  // The program was suspended: the host wrote the stop sequence (see
+  // set_leave_sequence), which took the frame off the screen, and the
+  // terminal was another's (the shell's) until the program continued. Its
+  // cursor is wherever that left it, below what it wrote.
+  bool resumed = false;
+};
+
 class Host : public Interface {
  public:
   // ---- What the program was started with ----
@@ -90,8 +104,8 @@ class Host : public Interface {
 
   // Makes every way out restore the terminal (see restore). With
   // `break_key`, the interrupt key sets the break flag and wakes read_input,
-  // and a resize or a resume asks for a repaint; without, the interrupt
-  // ends the program.
+  // and a resize or a resume is told (take_terminal_changes); without, the
+  // interrupt ends the program.
   virtual void start(bool break_key) = 0;
   // Ends the process with `status`; whatever was registered with std::atexit
   // runs first.
@@ -127,16 +141,18 @@ class Host : public Interface {
   // output and input are redirected. False when there is none.
   virtual bool write_controlling_terminal(std::string_view bytes) = 0;
   // The bytes written on `screen` when the terminal is restored: they undo
-  // what the view did (colours, a hidden cursor).
-  virtual void set_leave_sequence(ScreenOn screen, std::string_view bytes) = 0;
+  // what the view did (colours, a hidden cursor). When the program is
+  // suspended (the suspend key, the stop signals a program can handle),
+  // `on_stop` instead, which also hands the screen over to the shell.
+  virtual void set_leave_sequence(ScreenOn screen, std::string_view bytes, std::string_view on_stop) = 0;
   virtual TerminalSize window_size(ScreenOn screen) = 0;
   // How many lines the terminal's scrollback keeps, where the host knows it
   // (a widget of its own); 0: unknown, and every line the model still holds
   // goes there.
   virtual std::uint64_t scrollback_lines() { return 0; }
-  // True once after the terminal's contents may have changed behind the
-  // view's back (a resize, a resume).
-  virtual bool take_repaint_request() = 0;
+  // What happened to the terminal since the last call (a resize, a resume),
+  // each told once.
+  virtual TerminalChanges take_terminal_changes() = 0;
   // A monotonic clock, cheap to read; for pacing the view.
   virtual std::chrono::milliseconds now() = 0;
 

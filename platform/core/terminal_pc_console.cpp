@@ -73,14 +73,18 @@ class TerminalSurface final : public ScreenSurface {
         size_(host.window_size(screen)),
         write_(write),
         console_(console) {
-    host_.set_leave_sequence(screen_, TerminalView::reset_sequence());
+    host_.set_leave_sequence(screen_, TerminalView::reset_sequence(), TerminalView::stop_sequence());
     view_.keep_scrollback(host.scrollback_lines());
   }
 
   void draw(const TextScreen& model) override {
-    if (host_.take_repaint_request()) {
+    const TerminalChanges changes = host_.take_terminal_changes();
+    if (changes.resumed || changes.repaint) {
       size_ = host_.window_size(screen_);
-      view_.invalidate();
+      if (changes.resumed)
+        view_.resume();
+      else
+        view_.invalidate();
     }
     frame_.clear();
     view_.draw(model, size_, frame_);
@@ -132,7 +136,8 @@ class TerminalPcConsole final : public PcConsole {
     if (modes_.view != PcConsoleModes::View::none) open_surface();
     if (modes_.keypad_only && !host_->open_keyboard_terminal()) modes_.keypad_only = false;
     if (modes_.keypad_only) {
-      host_->set_leave_sequence(ScreenOn::keyboard_terminal, TerminalView::reset_sequence());
+      host_->set_leave_sequence(ScreenOn::keyboard_terminal, TerminalView::reset_sequence(),
+                                TerminalView::reset_sequence());
       set_keypad_mode();
     }
     if (modes_.raw_keys) modes_.raw_keys = host_->enter_raw(RawKeys::break_key);
@@ -197,7 +202,7 @@ class TerminalPcConsole final : public PcConsole {
   void present() override {
     if (!surface_) {
       // Back from a suspension, whose restore reset the keypad mode.
-      if (modes_.keypad_only && host_->take_repaint_request()) set_keypad_mode();
+      if (modes_.keypad_only && host_->take_terminal_changes().resumed) set_keypad_mode();
       return;
     }
     drain_stream_copy();

@@ -207,15 +207,26 @@ void TerminalView::draw(const TextScreen& model, TerminalSize size, std::string&
   if (!shadow_valid_ || size != size_) {
     // The model line the terminal's top row shows once the window has taken
     // its new size: the last frame's top, or a later one where a shorter
-    // window pushed rows into the scrollback to keep the cursor's row in it.
+    // window pushed rows into the scrollback to keep the cursor's row in it;
+    // after a suspension, none (the frame was taken off), and the last
+    // frame's lines are to come from its top on.
     std::uint64_t shown = top_;
-    if (painted_ && size.lines < size_.lines && row_ > size.lines - 1)
+    if (resumed_) {
+      // From the shell's cursor, a line feed fewer than the window has rows
+      // reaches the last row and scrolls as many rows as were above it.
+      row_ = column_ = attr_ = -1;
+      set_attribute(default_attr, frame);
+      frame.append(static_cast<std::size_t>(size.lines - 1), '\n');
+      resumed_ = false;
+    } else if (painted_ && size.lines < size_.lines && row_ > size.lines - 1) {
       shown += static_cast<std::uint64_t>(row_ - (size.lines - 1));
-    // Not when it narrowed too: tmux rewraps the lines of a narrower window,
-    // and the cursor's distance from the top row is no longer the frame's.
-    if (painted_ && size.lines > size_.lines && size.columns >= size_.columns)
+    } else if (painted_ && size.lines > size_.lines && size.columns >= size_.columns) {
+      // Not when it narrowed too: tmux rewraps the lines of a narrower
+      // window, and the cursor's distance from the top row is no longer the
+      // frame's.
       give_back_pulled_rows(
           size.lines, model.clear_count() == clears_seen_ && top_ > top ? static_cast<int>(top_ - top) : 0, frame);
+    }
     size_ = size;
     if (!painted_) {
       // The program's start: its screen replaces what the shell showed,

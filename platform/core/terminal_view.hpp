@@ -43,13 +43,24 @@ class TerminalView {
   // Appends nothing when the terminal already shows it.
   void draw(const TextScreen& model, TerminalSize size, std::string& frame);
 
-  // The terminal's contents are unknown (at start, after a resize or a resume
-  // from a suspension): the next draw paints every cell. The first frame
-  // clears the terminal; every later one erases it row by row, so that a
-  // repaint adds nothing to the terminal's scrollback. When the window has
-  // grown taller, the lines the terminal took back from its scrollback onto
-  // the screen go back there first, so the repaint covers none of them.
+  // The terminal's contents are unknown about the last frame (at start,
+  // after a resize, after a stop the program did not see): the next draw
+  // paints every cell. The first frame clears the terminal; every later one
+  // erases it row by row, so that a repaint adds nothing to the terminal's
+  // scrollback. When the window has grown taller, the lines the terminal
+  // took back from its scrollback onto the screen go back there first, so
+  // the repaint covers none of them.
   void invalidate() { shadow_valid_ = false; }
+
+  // Back from a suspension, whose stop sequence took the frame off the
+  // screen: the terminal shows what the shell wrote there meanwhile, with
+  // its cursor below that. The next draw first sends everything above the
+  // cursor into the scrollback (the shell's lines, and any the terminal took
+  // back from there when the window grew), then paints every cell.
+  void resume() {
+    shadow_valid_ = false;
+    resumed_ = true;
+  }
 
   // The terminal's scrollback keeps only the last `lines` lines (0: as many
   // as come): a frame sends no more than those, since any before them would
@@ -82,6 +93,13 @@ class TerminalView {
   // (colours, a hidden cursor, the keypad mode); safe to write at any moment.
   static std::string_view reset_sequence() { return "\x1b[0m\x1b[?25h\x1b>"; }
 
+  // What a suspension writes: the reset, and the frame taken off the screen
+  // (its 25 rows deleted from the top, which puts nothing into the
+  // scrollback), so that the shell writes from the top left and whatever it
+  // writes can never push the frame's lines into the scrollback, where they
+  // would stand twice once the program continues and shows them again.
+  static std::string_view stop_sequence() { return "\x1b[0m\x1b[?25h\x1b>\x1b[H\x1b[25M"; }
+
  private:
   int first_model_line(const TextScreen& model, TerminalSize size) const;
   void move_to(int row, int column, std::string& frame);
@@ -100,6 +118,7 @@ class TerminalView {
   Cell shadow_[TextScreen::lines][TextScreen::columns];
   bool shadow_valid_ = false;
   bool painted_ = false;  // a first frame was drawn
+  bool resumed_ = false;  // see resume
   TerminalSize size_;
   // The terminal's cursor and colours as the frames left them; -1: unknown.
   int row_ = -1, column_ = -1;

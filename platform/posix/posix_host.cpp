@@ -87,9 +87,9 @@ bool PosixHost::write_controlling_terminal(std::string_view bytes) {
   return written;
 }
 
-void PosixHost::set_leave_sequence(ScreenOn screen, std::string_view bytes) {
+void PosixHost::set_leave_sequence(ScreenOn screen, std::string_view bytes, std::string_view on_stop) {
   install_exit_handlers();
-  terminal::set_leave_sequence(screen_fd(screen), bytes);
+  terminal::set_leave_sequence(screen_fd(screen), bytes, on_stop);
 }
 
 TerminalSize PosixHost::window_size(ScreenOn screen) {
@@ -98,7 +98,12 @@ TerminalSize PosixHost::window_size(ScreenOn screen) {
   return TerminalSize{};  // its defaults: the size taken when the terminal cannot tell
 }
 
-bool PosixHost::take_repaint_request() { return terminal::take_repaint_request(); }
+TerminalChanges PosixHost::take_terminal_changes() {
+  TerminalChanges changes;
+  changes.resumed = terminal::take_resume();
+  changes.repaint = terminal::take_repaint_request();
+  return changes;
+}
 
 std::chrono::milliseconds PosixHost::now() {
   // A monotonic clock, cheap to read: coarse where there is one.

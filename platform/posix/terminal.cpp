@@ -40,6 +40,8 @@ int leave_fd = -1;
 int leave_fd_nonblocking = -1;  // the same terminal, opened anew for the handlers
 char leave_bytes[64];
 std::size_t leave_length = 0;
+char stop_bytes[64];  // what a stop writes instead (see set_leave_sequence)
+std::size_t stop_length = 0;
 volatile std::sig_atomic_t leave_active = 0;
 
 // A wake pending: a handled signal came since the wait last took one. No
@@ -48,6 +50,10 @@ volatile std::sig_atomic_t leave_active = 0;
 volatile std::sig_atomic_t wake_pending = 0;
 bool wakes_installed = false;
 volatile std::sig_atomic_t repaint_requested = 0;
+// A stop's handler wrote the stop sequence: the terminal is the shell's until
+// the resume, which then asks for a repaint of its own kind.
+volatile std::sig_atomic_t handed_over = 0;
+volatile std::sig_atomic_t resume_requested = 0;
 
 bool exit_handlers_installed = false;
 
@@ -123,8 +129,8 @@ std::size_t write_without_waiting(int fd, const char* bytes, std::size_t count, 
   return sent;
 }
 
-std::size_t write_leave_without_waiting(bool& stalled) {
-  return write_without_waiting(leave_fd, leave_bytes, leave_length, stalled);
+std::size_t write_leave_without_waiting(const char* bytes, std::size_t length, bool& stalled) {
+  return write_without_waiting(leave_fd, bytes, length, stalled);
 }
 
 // ---- The program's output, and the break key while it waits ----
@@ -253,15 +259,20 @@ bool terminal_is_ours() { return in_foreground(raw_active ? raw_fd : leave_fd) |
 
 // The one way back to the terminal's own settings. Async-signal-safe, and
 // never waits for the terminal. On the way out (`dying`), what of the leave
-// sequence a stalled terminal did not take goes later, from a child.
-void restore_now(bool dying) {
-  if (!terminal_is_ours()) return;
+// sequence a stalled terminal did not take goes later, from a child; for a
+// stop, the stop sequence instead, and true when it went whole.
+bool restore_now(bool dying) {
+  if (!terminal_is_ours()) return false;
   const SignalsHeld held(terminal_stop());
   bool stalled = false;
   std::size_t sent = 0;
-  if (leave_active && leave_fd >= 0) sent = write_leave_without_waiting(stalled);
+  const char* bytes = dying ? leave_bytes : stop_bytes;
+  const std::size_t length = dying ? leave_length : stop_length;
+  const bool leaving = leave_active && leave_fd >= 0;
+  if (leaving) sent = write_leave_without_waiting(bytes, length, stalled);
   if (raw_active) tcsetattr(raw_fd, TCSANOW, &saved_settings);
   if (dying && stalled) leave_after_the_stall(sent);
+  return leaving && sent == length;
 }
 
 // The signals whose handlers change the terminal's settings or ask for a
@@ -353,9 +364,17 @@ void on_fatal(int sig) {
 // was the shell's meanwhile. Continued in the background (the shell's bg),
 // the terminal stays another's: raw mode comes back when a read from the
 // background has stopped us and the shell has brought us to the foreground.
+// After a stop of our own the view finds the terminal as the shell left it;
+// after one we never saw (SIGSTOP), as its last frame did, unless someone
+// wrote over it.
 void resume() {
   if (raw_active && in_foreground(raw_fd)) tcsetattr(raw_fd, TCSANOW, &raw_settings);
-  repaint_requested = 1;
+  if (handed_over) {
+    handed_over = 0;
+    resume_requested = 1;
+  } else {
+    repaint_requested = 1;
+  }
   wake();
 }
 
@@ -372,7 +391,7 @@ int stop_handler_flags(int sig) { return sig == SIGTTIN ? 0 : SA_RESTART; }
 void on_stop(int sig) {
   int saved_errno = errno;
   drop_unread_keys();
-  restore_now(/*dying=*/false);
+  if (restore_now(/*dying=*/false)) handed_over = 1;
   raise_default(sig);
   // Resumed, or never stopped: the kernel discards the stop when no shell
   // controls our process group (we lead our own session, as the command of a
@@ -600,11 +619,13 @@ bool write_output(int fd, const char* bytes, std::size_t count) {
   return write_output_without_waiting(fd, bytes, count);
 }
 
-void set_leave_sequence(int fd, std::string_view bytes) {
+void set_leave_sequence(int fd, std::string_view bytes, std::string_view on_stop) {
   leave_active = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);  // off before the bytes change
   leave_length = std::min(bytes.size(), sizeof leave_bytes - 1);
   std::memcpy(leave_bytes, bytes.data(), leave_length);
+  stop_length = std::min(on_stop.size(), sizeof stop_bytes - 1);
+  std::memcpy(stop_bytes, on_stop.data(), stop_length);
   leave_fd = fd;
   char path[256];
   if (leave_fd_nonblocking < 0 && ttyname_r(fd, path, sizeof path) == 0) {
@@ -686,6 +707,12 @@ bool take_wake() {
 bool take_repaint_request() {
   if (!repaint_requested) return false;
   repaint_requested = 0;
+  return true;
+}
+
+bool take_resume() {
+  if (!resume_requested) return false;
+  resume_requested = 0;
   return true;
 }
 

@@ -42,9 +42,10 @@ void restore();
 // reading or into a pipe that nobody reads.
 bool write_output(int fd, const char* bytes, std::size_t count);
 
-// The bytes written to `fd` when the terminal is restored (at most 63; longer
+// The bytes written to `fd` when the terminal is restored, and `on_stop`
+// instead when a stop signal's handler restores it (each at most 63; longer
 // input is cut). Set once when a view starts drawing on fd.
-void set_leave_sequence(int fd, std::string_view bytes);
+void set_leave_sequence(int fd, std::string_view bytes, std::string_view on_stop);
 
 // Where standard input (a file) is set back to when a signal ends the program
 // or restore_and_die does: just after the last byte the program used.
@@ -91,7 +92,11 @@ int poll_or_wake(struct pollfd* fds, nfds_t count, int timeout_ms);
 bool take_wake();
 
 // True once after the terminal's contents may have changed behind the view's
-// back: a resize (SIGWINCH) or a resume from a suspension (SIGCONT).
+// back where the last frame left them: a resize (SIGWINCH), or a continue
+// (SIGCONT) after a stop whose handler did not run (SIGSTOP).
 bool take_repaint_request();
+// True once after a resume from a suspension whose handler wrote the stop
+// sequence: the terminal was the shell's meanwhile.
+bool take_resume();
 
 }  // namespace platform::terminal

@@ -86,7 +86,8 @@ bool WebHost::write_controlling_terminal(std::string_view bytes) {
   return true;
 }
 
-void WebHost::set_leave_sequence(ScreenOn /*screen*/, std::string_view bytes) {
+// The page never suspends a program: `on_stop` is never written.
+void WebHost::set_leave_sequence(ScreenOn /*screen*/, std::string_view bytes, std::string_view /*on_stop*/) {
   leave_ = bytes;
   leave_pending_ = true;
 }
@@ -95,7 +96,8 @@ TerminalSize WebHost::window_size(ScreenOn /*screen*/) { return {80, 25}; }
 
 std::uint64_t WebHost::scrollback_lines() { return widget_scrollback; }
 
-bool WebHost::take_repaint_request() { return false; }  // the widget never changes behind the view's back
+// The widget never changes behind the view's back, and no program is suspended.
+TerminalChanges WebHost::take_terminal_changes() { return {}; }
 
 // The page's clock is a call out of the module into the page, far dearer
 // than the native host's: in long output, where the console looks at it

@@ -42,10 +42,10 @@ class WebHost final : public Host {
   bool open_keyboard_terminal() override;
   void write_keyboard_terminal(const char* bytes, std::size_t count) override;
   bool write_controlling_terminal(std::string_view bytes) override;
-  void set_leave_sequence(ScreenOn screen, std::string_view bytes) override;
+  void set_leave_sequence(ScreenOn screen, std::string_view bytes, std::string_view on_stop) override;
   TerminalSize window_size(ScreenOn screen) override;
   std::uint64_t scrollback_lines() override;
-  bool take_repaint_request() override;
+  TerminalChanges take_terminal_changes() override;
   std::chrono::milliseconds now() override;
 
   bool enter_raw(RawKeys keys) override;

@@ -37,9 +37,10 @@ class WindowsHost final : public Host {
   bool open_keyboard_terminal() override;
   void write_keyboard_terminal(const char* bytes, std::size_t count) override;
   bool write_controlling_terminal(std::string_view) override { return false; }  // see clear_cells
-  void set_leave_sequence(ScreenOn, std::string_view) override {}
+  void set_leave_sequence(ScreenOn, std::string_view, std::string_view) override {}
   TerminalSize window_size(ScreenOn) override { return {}; }
-  bool take_repaint_request() override { return false; }  // each frame looks at the window's size
+  // Each frame looks at the window's size, and a console program is never suspended.
+  TerminalChanges take_terminal_changes() override { return {}; }
   std::chrono::milliseconds now() override;
 
   bool enter_raw(RawKeys keys) override;

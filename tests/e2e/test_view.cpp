@@ -371,6 +371,73 @@ TEST(ViewScrollback, StartriKeepsEveryRowAcrossARepaintMidDrawing) {
   }
 }
 
+// notecombo suspended at one of its pauses under a shell with job control
+// (dash), the window resized or not while the shell has the terminal, and
+// brought back with fg: every line the program wrote is in the scrollback or
+// on the screen once, in order, and so is each of the shell's lines (the
+// job's "Stopped", the fg typed, the job it names, the prompt at the end),
+// however far the shell scrolled and whatever the terminal took back from
+// its scrollback when the window grew.
+TEST(ViewScrollback, SuspendedAndBroughtBackEveryLineStaysOnce) {
+  struct Case {
+    int columns, lines;  // the window while the program is stopped; 80x25: as it was
+  };
+  const Case cases[] = {{80, 25}, {80, 30}, {100, 40}, {80, 60}, {80, 20}};
+  const std::string answer = "20 30 40 500";
+  const std::vector<std::string> want = transcript_lines(e2e::run_piped(e2e::program("notecombo"), answer + "\n").out);
+  const std::vector<std::string> ends = page_ends(want);
+  constexpr std::size_t suspended_at = 3;  // the pause
+  ASSERT_GT(ends.size(), suspended_at + 1) << "the answer must fill pages";
+  const std::string program = e2e::program("notecombo");
+  const std::string directory = program.substr(0, program.rfind('/'));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.lines));
+    e2e::Tmux t(80, 25, 200000);
+    t.start("cd " + e2e::quote(directory) + " && ENV= PS1='dash$ ' exec dash -i");
+    auto prompt_shown = [&] {
+      return t.wait_until([&] {
+        std::vector<std::string> rows = t.screen();
+        while (!rows.empty() && rows.back().empty()) rows.pop_back();
+        return !rows.empty() && rows.back() == "dash$";
+      });
+    };
+    ASSERT_TRUE(prompt_shown());
+    t.keys("./notecombo");
+    t.key("Enter");
+    ASSERT_TRUE(t.wait_for_text("Podaj liczby"));
+    t.keys(answer);
+    t.key("Enter");
+    for (std::size_t page = 0; page < ends.size(); ++page) {
+      ASSERT_TRUE(t.wait_for_text(ends[page])) << ends[page];
+      if (page == suspended_at) {
+        t.key("C-z");
+        ASSERT_TRUE(t.wait_for_text("Stopped"));
+        ASSERT_TRUE(prompt_shown());
+        t.resize(c.columns, c.lines);
+        t.keys("fg");
+        t.key("Enter");
+        // Repainted: raw again, the page back, the cursor below it.
+        ASSERT_TRUE(t.wait_until([&] {
+          return t.terminal_is_raw() && t.shows_text(ends[page]) &&
+                 t.cursor() == std::pair{0, std::min(24, c.lines - 1)};
+        }));
+      }
+      t.keys(" ");
+    }
+    ASSERT_TRUE(t.wait_for_text(want.back()));
+    t.keys(" ");
+    ASSERT_TRUE(prompt_shown());
+    std::vector<std::string> programs, shells;
+    for (const std::string& l : pane_history(t, "Podaj"))
+      (l.starts_with("[1]") || l.starts_with("dash$") || l == "./notecombo" ? shells : programs).push_back(l);
+    EXPECT_EQ(programs, want);
+    ASSERT_FALSE(shells.empty());
+    EXPECT_TRUE(shells[0].starts_with("[1] + Stopped")) << shells[0];
+    EXPECT_EQ(std::vector<std::string>(shells.begin() + 1, shells.end()),
+              (std::vector<std::string>{"dash$ fg", "./notecombo", "dash$"}));
+  }
+}
+
 // notecombo's pages: each screenful stays in the scrollback when the next
 // key brings the next one.
 TEST(ViewScrollback, NotecomboKeepsEveryPage) {

@@ -104,9 +104,9 @@ class FakeHost final : public Host {
     controlling_terminal.append(bytes);
     return true;
   }
-  void set_leave_sequence(ScreenOn, std::string_view) override {}
+  void set_leave_sequence(ScreenOn, std::string_view, std::string_view) override {}
   TerminalSize window_size(ScreenOn) override { return size; }
-  bool take_repaint_request() override { return false; }
+  TerminalChanges take_terminal_changes() override { return {}; }
   std::chrono::milliseconds now() override {
     ++clock_looks;
     return clock;

@@ -192,6 +192,12 @@ class FakeTerminal {
       int n = any ? params[0] : 1;
       if (n < 1 || x + n > columns - 1 || pending_wrap) ADD_FAILURE() << "cursor moved forward off the screen";
       x = std::min(x + std::max(n, 1), columns - 1);
+    } else if (final_byte == 'M') {  // delete lines: those below move up, blank ones come in at the bottom
+      const int n = std::min(any ? params[0] : 1, lines - y);
+      if (n < 1) ADD_FAILURE() << "deleted no line";
+      cells.erase(cells.begin() + y * columns, cells.begin() + (y + n) * columns);
+      cells.resize(static_cast<std::size_t>(columns * lines), Cell{" ", attr});
+      x = 0;
     } else if (final_byte == 'J' && params[0] == 2) {
       for (auto& c : cells) c = {" ", attr};
       ++clears;
@@ -734,6 +740,73 @@ TEST(TerminalView, RepaintMidOutputKeepsTheLinesScrolledSinceTheLastFrame) {
     after.play(f);
     ASSERT_NO_FATAL_FAILURE(expect_shows(after, rig.model, std::max(0, rig.model.cursor_y - (c.lines2 - 1))));
     EXPECT_EQ(everything(after), numbered("prompt", 1, written));
+  }
+}
+
+// A line the shell writes from its cursor's row: the text from the first
+// column, then a line feed (the terminal's output processing makes the
+// shell's LF a CR LF).
+void shell_writes(FakeTerminal& t, const std::string& text) {
+  t.x = 0;
+  t.play(text + "\n");
+  t.x = 0;
+}
+
+// The program suspended (the stop sequence written), the shell's lines on
+// the terminal, the window perhaps resized meanwhile, more of the shell's
+// lines (its "fg"), and the program continued: every line the program wrote
+// is in the scrollback or on the screen once, in order, and so is each of the
+// shell's, whatever the terminal took back from its scrollback when the
+// window grew and however far the shell scrolled. Output that ran when the
+// suspension came keeps the lines it scrolled since the last frame too.
+TEST(TerminalView, ResumeAfterASuspensionShowsEveryLineOnce) {
+  struct Case {
+    int columns, lines;    // the terminal before
+    int columns2, lines2;  // while stopped; the same: no resize
+    int shell_lines;       // the shell writes this many before the resize, two after
+    int burst;             // lines the model scrolled since the last frame, before the stop
+  };
+  const Case cases[] = {
+      {80, 25, 80, 25, 2, 0},  {80, 25, 80, 30, 2, 0},  {80, 25, 80, 60, 2, 0}, {80, 25, 100, 40, 2, 0},
+      {80, 25, 80, 20, 2, 0},  {80, 25, 120, 25, 2, 0}, {80, 24, 80, 24, 3, 0}, {80, 25, 80, 30, 40, 0},
+      {80, 25, 80, 30, 2, 10}, {80, 25, 80, 25, 2, 60}, {80, 20, 80, 20, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.lines) + " then " + std::to_string(c.columns2) +
+                 "x" + std::to_string(c.lines2) + ", " + std::to_string(c.shell_lines) + " shell lines, burst " +
+                 std::to_string(c.burst));
+    Rig rig(c.columns, c.lines);
+    rig.draw();
+    write_line(rig.model, "prompt");
+    rig.draw();
+    int written = 0;
+    while (written < 40) {
+      write_line(rig.model, "row " + std::to_string(++written));
+      rig.draw();
+    }
+    for (int i = 0; i < c.burst; ++i) write_line(rig.model, "row " + std::to_string(++written));
+    rig.term.play(std::string(TerminalView::stop_sequence()));
+    std::vector<std::string> shell;
+    for (int i = 0; i < c.shell_lines; ++i) {
+      shell.push_back("$ shell " + std::to_string(i));
+      shell_writes(rig.term, shell.back());
+    }
+    FakeTerminal after = resized(rig.term, c.columns2, c.lines2);
+    for (const char* l : {"$ fg", "program"}) {
+      shell.emplace_back(l);
+      shell_writes(after, l);
+    }
+    rig.view.resume();
+    std::string f;
+    rig.view.draw(rig.model, {after.columns, after.lines}, f);
+    after.play(f);
+    ASSERT_NO_FATAL_FAILURE(expect_shows(after, rig.model, std::max(0, rig.model.cursor_y - (c.lines2 - 1))));
+    EXPECT_EQ(after.clears, 0);
+    std::vector<std::string> programs, shells;
+    for (const std::string& l : everything(after))
+      (l.starts_with("$ ") || l == "program" ? shells : programs).push_back(l);
+    EXPECT_EQ(programs, numbered("prompt", 1, written));
+    EXPECT_EQ(shells, shell);
   }
 }
 
