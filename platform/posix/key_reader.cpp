@@ -37,7 +37,20 @@ constexpr InputRead woken{InputRead::Result::woken};
 InputRead read_descriptor(int fd, bool wake, bool raw, std::uint8_t* buffer, std::size_t capacity, int timeout_ms) {
   for (;;) {
     struct pollfd p[1] = {{fd, POLLIN, 0}};
-    const int ready = wake ? terminal::poll_or_wake(p, 1, timeout_ms) : ::poll(p, 1, timeout_ms);
+    // Continued in the background, the terminal is the shell's until the
+    // shell brings us back, with a SIGCONT only for a job it knows stopped.
+    // So the read that stops us comes at once, not after a key: the shell
+    // takes most keys typed for it first, so the stop would come at one of
+    // them or never, and the shell's fg then finds us running and hands us
+    // the terminal in its own settings, with nothing to tell us; or it finds
+    // us stopped by its own fg's keys and only waits for us.
+    const bool stop_here = raw && terminal::read_stops_us(fd);
+    int ready = 1;
+    if (stop_here) {
+      p[0].revents = POLLIN;
+    } else {
+      ready = wake ? terminal::poll_or_wake(p, 1, timeout_ms) : ::poll(p, 1, timeout_ms);
+    }
     if (wake && terminal::take_wake()) return woken;
     if (ready < 0) {
       if (errno != EINTR && errno != EAGAIN) return {InputRead::Result::failed, 0, std::strerror(errno)};
@@ -53,7 +66,7 @@ InputRead read_descriptor(int fd, bool wake, bool raw, std::uint8_t* buffer, std
     // key, past the repaint that the resume asks for. Wait again instead: in
     // raw mode poll waits for the next byte then. In line mode it does not
     // (an end of file typed), and what the read returns decides.
-    if (raw && p[0].revents == POLLIN && !bytes_waiting(fd) && !line_mode(fd)) continue;
+    if (!stop_here && raw && p[0].revents == POLLIN && !bytes_waiting(fd) && !line_mode(fd)) continue;
     const ssize_t n = ::read(fd, buffer, capacity);
     if (n > 0) return {InputRead::Result::bytes, static_cast<std::size_t>(n)};
     if (n == 0) return {InputRead::Result::ended};

@@ -509,6 +509,8 @@ bool signal_held(int sig) {
 
 }  // namespace
 
+bool read_stops_us(int fd) { return raw_active && fd == raw_fd && !in_foreground(fd) && !signal_held(SIGTTIN); }
+
 bool enter_raw(int fd, Signals signals) {
   struct termios current;
   if (tcgetattr(fd, &current) != 0) return false;

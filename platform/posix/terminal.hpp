@@ -91,6 +91,12 @@ int poll_or_wake(struct pollfd* fds, nfds_t count, int timeout_ms);
 // True once for each wake pending, which it takes.
 bool take_wake();
 
+// Whether `fd` is the terminal raw mode is on for, held in the foreground by
+// another process group (we were continued in the background: the shell's
+// bg, a kill -CONT), where a read of it stops us (SIGTTIN, neither ignored
+// nor blocked) until the shell brings us back.
+bool read_stops_us(int fd);
+
 // True once after the terminal's contents may have changed behind the view's
 // back where the last frame left them: a resize (SIGWINCH), or a continue
 // (SIGCONT) after a stop whose handler did not run (SIGSTOP).

@@ -141,7 +141,10 @@ class PtyProgram {
         // process id, takes the terminal back while the job is stopped and
         // hands it over again on SIGUSR1 (its "fg"), and ends as the job
         // ends. Like a shell it ignores SIGTTOU, which it gets when the job
-        // has taken the terminal first.
+        // has taken the terminal first. Like bash, it follows the job's
+        // stops and continues (also from outside: kill -CONT) as it reaps
+        // them, and its fg continues only a job it knows stopped; one
+        // running in the background just gets the terminal.
         signal(SIGTTOU, SIG_IGN);
         signal(SIGUSR1, [](int) { shell_fg_requested = 1; });
         signal(SIGUSR2, [](int) { shell_hangup_requested = 1; });
@@ -150,15 +153,29 @@ class PtyProgram {
         ssize_t reported = ::write(pid_pipe[1], &program, sizeof program);
         static_cast<void>(reported);
         int status = 0;
+        bool job_stopped = false;
         const struct timespec tick = {0, 1000000};
         while (true) {
-          pid_t r = waitpid(program, &status, WUNTRACED | WNOHANG);
-          if (r == program && !WIFSTOPPED(status)) break;
-          if (r == program) tcsetpgrp(fd, getpgrp());
-          if (shell_fg_requested) {
-            shell_fg_requested = 0;
+          // The request first, then what the job did: a stop the test saw
+          // before it asked is known by the time the request is served.
+          const bool fg = shell_fg_requested != 0;
+          shell_fg_requested = 0;
+          bool ended = false;
+          while (!ended && waitpid(program, &status, WUNTRACED | WCONTINUED | WNOHANG) == program) {
+            if (WIFSTOPPED(status)) {
+              job_stopped = true;
+              tcsetpgrp(fd, getpgrp());
+            } else if (WIFCONTINUED(status)) {
+              job_stopped = false;
+            } else {
+              ended = true;
+            }
+          }
+          if (ended) break;
+          if (fg) {
             tcsetpgrp(fd, program);
-            kill(-program, SIGCONT);
+            if (job_stopped) kill(-program, SIGCONT);
+            job_stopped = false;
           }
           if (shell_hangup_requested) {
             // A shell that hangs up, as bash does: the terminal back first,
@@ -278,6 +295,17 @@ class PtyProgram {
     std::unique_lock<std::mutex> lock(mutex_);
     return arrived_.wait_for(lock, timeout,
                              [&] { return output_.size() > from && output_.find(text, from) != std::string::npos; });
+  }
+
+  // Waits until output() holds everything the program has written so far.
+  bool wait_output_taken() {
+    return wait(
+        [&] {
+          std::lock_guard<std::mutex> lock(mutex_);
+          int unread = -1;
+          return ioctl(master_, FIONREAD, &unread) == 0 && unread == 0;
+        },
+        60s);
   }
 
   // Waits until the terminal is in raw mode, i.e. the program reads keys.
@@ -406,9 +434,9 @@ class PtyProgram {
       }
       struct pollfd p = {master_, POLLIN, 0};
       if (poll(&p, 1, 20) <= 0) continue;
+      std::lock_guard<std::mutex> lock(mutex_);  // read and kept at once, for wait_output_taken
       ssize_t n = ::read(master_, buffer, sizeof buffer);
       if (n <= 0) continue;
-      std::lock_guard<std::mutex> lock(mutex_);
       output_.append(buffer, static_cast<std::size_t>(n));
       arrived_.notify_all();
     }
@@ -826,11 +854,14 @@ TEST(Suspend, UnderJobControlRestoresWhileStoppedAndRepaintsOnResume) {
   EXPECT_EQ(describe(p.settings()), describe(p.initial()));
 }
 
-// A stopped job continued from outside (kill -CONT) runs on in the
-// background, where its key wait's read of what is typed for the shell stops
-// it again (SIGTTIN). The shell takes those keys; when it brings the job back
-// (fg), the program is raw again and repaints at once, not once a key comes:
-// the read that the stop cut short does not wait for the next key.
+// A stopped job continued from outside (kill -CONT, or the shell's bg) runs
+// on in the background, where its key wait's read stops it again (SIGTTIN)
+// at once, before any key: the shell's fg continues only a job it knows
+// stopped, and gives one it finds running the terminal in the shell's own
+// settings with nothing to tell it. Keys then typed for the shell are the
+// shell's; when it brings the job back, the program is raw again and
+// repaints at once, not once a key comes: the read that the stop cut short
+// does not wait for the next key.
 TEST(Suspend, ContinuedInTheBackgroundThenStoppedByItsReadItRepaintsOnFg) {
   PtyProgram p("startri", {.job_control = true});
   reach(p, startri_line_input);
@@ -839,15 +870,16 @@ TEST(Suspend, ContinuedInTheBackgroundThenStoppedByItsReadItRepaintsOnFg) {
   p.type("\x1a");
   ASSERT_TRUE(p.wait_stopped());
   ASSERT_TRUE(p.wait_shell_has_terminal());
+  const long sleeps = p.sleeps();
   p.send(SIGCONT);
-  ASSERT_TRUE(p.wait_until([&] { return p.polling(); }, 60s));
-  p.type("ls\r");  // typed for the shell
-  ASSERT_TRUE(p.wait_stopped());
+  // Settled: stopped again, or waiting in the background.
+  ASSERT_TRUE(p.wait_until([&] { return p.sleeps() > sleeps && (p.stopped() || p.polling()); }, 60s));
+  EXPECT_TRUE(p.stopped()) << "runs on in the background, waiting for a key";
+  p.type("ls\r");                                 // typed for the shell
   ASSERT_EQ(tcflush(p.terminal(), TCIFLUSH), 0);  // the shell read it
+  ASSERT_TRUE(p.wait_output_taken());
   const std::size_t mark = p.output().size();
   p.foreground();
-  // Raw mode first: the repaint of the continuation in the background may
-  // still be on its way to the output's reader, and match the one awaited.
   EXPECT_TRUE(p.wait_until([&] { return describe(p.settings()) == raw; }, 10s)) << "not raw again";
   EXPECT_TRUE(p.wait_output("trojkata:", mark, 10s)) << "not repainted";
   p.type("\r");
