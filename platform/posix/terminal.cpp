@@ -700,23 +700,22 @@ int poll_or_wake(struct pollfd* fds, nfds_t count, int timeout_ms) {
   return ready;
 }
 
-bool take_wake() {
-  if (!wake_pending) return false;
-  wake_pending = 0;
+namespace {
+
+// True once for each time a handler set `flag`, which it clears.
+bool take_flag(volatile std::sig_atomic_t& flag) {
+  if (!flag) return false;
+  flag = 0;
   return true;
 }
 
-bool take_repaint_request() {
-  if (!repaint_requested) return false;
-  repaint_requested = 0;
-  return true;
-}
+}  // namespace
 
-bool take_resume() {
-  if (!resume_requested) return false;
-  resume_requested = 0;
-  return true;
-}
+bool take_wake() { return take_flag(wake_pending); }
+
+bool take_repaint_request() { return take_flag(repaint_requested); }
+
+bool take_resume() { return take_flag(resume_requested); }
 
 void restore_and_die(int sig) {
   restore();
