@@ -417,6 +417,18 @@ void write_line(TextScreen& m, const std::string& text) {
     m.scroll_up(0x07);
 }
 
+// The program's start, its prompt, and rows 1 to `rows` after it, a frame
+// drawn after each line, so that every line so far has reached the terminal.
+void draw_prompt_and_rows(Rig& rig, int rows) {
+  rig.draw();
+  write_line(rig.model, "prompt");
+  rig.draw();
+  for (int i = 1; i <= rows; ++i) {
+    write_line(rig.model, "row " + std::to_string(i));
+    rig.draw();
+  }
+}
+
 // Everything the terminal holds, its scrollback and then its rows, with the
 // empty rows at the end left out.
 std::vector<std::string> everything(FakeTerminal& t) {
@@ -677,13 +689,7 @@ TEST(TerminalView, GrownWindowKeepsTheLinesTheTerminalTookBack) {
     SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.lines) + " then " + std::to_string(c.columns2) +
                  "x" + std::to_string(c.lines2) + " after " + std::to_string(c.written));
     Rig rig(c.columns, c.lines);
-    rig.draw();
-    write_line(rig.model, "prompt");
-    rig.draw();
-    for (int i = 1; i <= c.written; ++i) {
-      write_line(rig.model, "row " + std::to_string(i));
-      rig.draw();
-    }
+    draw_prompt_and_rows(rig, c.written);
     const std::vector<std::string> want = numbered("prompt", 1, c.written);
     ASSERT_EQ(everything(rig.term), want);
     FakeTerminal after = resized(rig.term, c.columns2, c.lines2);
@@ -717,14 +723,8 @@ TEST(TerminalView, RepaintMidOutputKeepsTheLinesScrolledSinceTheLastFrame) {
     SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.lines) + " then " + std::to_string(c.columns2) +
                  "x" + std::to_string(c.lines2) + " after " + std::to_string(c.burst));
     Rig rig(c.columns, c.lines);
-    rig.draw();
-    write_line(rig.model, "prompt");
-    rig.draw();
-    int written = 0;
-    while (written < 40) {
-      write_line(rig.model, "row " + std::to_string(++written));
-      rig.draw();
-    }
+    int written = 40;
+    draw_prompt_and_rows(rig, written);
     for (int i = 0; i < c.burst; ++i) write_line(rig.model, "row " + std::to_string(++written));
     FakeTerminal after = resized(rig.term, c.columns2, c.lines2);
     if (c.columns == c.columns2 && c.lines == c.lines2) rig.view.invalidate();
@@ -776,14 +776,8 @@ TEST(TerminalView, ResumeAfterASuspensionShowsEveryLineOnce) {
                  "x" + std::to_string(c.lines2) + ", " + std::to_string(c.shell_lines) + " shell lines, burst " +
                  std::to_string(c.burst));
     Rig rig(c.columns, c.lines);
-    rig.draw();
-    write_line(rig.model, "prompt");
-    rig.draw();
-    int written = 0;
-    while (written < 40) {
-      write_line(rig.model, "row " + std::to_string(++written));
-      rig.draw();
-    }
+    int written = 40;
+    draw_prompt_and_rows(rig, written);
     for (int i = 0; i < c.burst; ++i) write_line(rig.model, "row " + std::to_string(++written));
     rig.term.play(std::string(TerminalView::stop_sequence()));
     std::vector<std::string> shell;
